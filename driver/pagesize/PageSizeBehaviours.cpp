@@ -118,11 +118,18 @@ void PageSizeBehaviourC::SyncBuiltInSizes(const CatalogueTagI& tag) const {
 
 void PageSizeBehaviourC::LoadTable(const CatalogueTagI& tag) const {
   const pagesize::PageSizeStoreC store = Store(tag);
-  std::vector<pagesize::EntryC> entries = store.Read();
+  auto table = std::make_shared<TableC>();
+  table->entries = store.Read();
   // Rotated sizes are not shown by this model: their entries stay in the store unlisted.
-  std::erase_if(entries, [](const pagesize::EntryC& e) { return e.record.rotation != 0; });
+  std::erase_if(table->entries, [](const pagesize::EntryC& e) { return e.record.rotation != 0; });
+  table->items = std::make_unique<SDKAsciiChoiceItemC[]>(table->entries.size());
+  for (size_t k = 0; k < table->entries.size(); ++k) {
+    const pagesize::EntryC& e = table->entries[k];
+    table->items[k] = SDKAsciiChoiceItemC(e.name.c_str(), static_cast<int32_t>(e.width), static_cast<int32_t>(e.length));
+  }
   std::lock_guard lock(m_Lock);
-  m_Table = std::move(entries);
+  if (m_Table) m_Retired.push_back(std::move(m_Table));
+  m_Table = std::move(table);
   m_Path = store.Path();
   m_Built = true;
   tag.Driver().NoteValueChange();
@@ -136,10 +143,10 @@ void PageSizeBehaviourC::EnsureTable(const CatalogueTagI& tag) const {
   LoadTable(tag);
 }
 
-std::vector<pagesize::EntryC> PageSizeBehaviourC::Table(const CatalogueTagI& tag) const {
+std::shared_ptr<const PageSizeBehaviourC::TableC> PageSizeBehaviourC::SharedTable(const CatalogueTagI& tag) const {
   EnsureTable(tag);
   std::lock_guard lock(m_Lock);
-  return m_Table;
+  return m_Table ? m_Table : std::make_shared<const TableC>();
 }
 
 void PageSizeBehaviourC::Reload(const CatalogueTagI& tag) {
@@ -180,24 +187,21 @@ SDKChoicePtrC PageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   // The store belongs to a scanner: until the device is open the kit's list stands, with the
   // same default.
   if (!driver.IsDeviceOpen()) return KitChoices(tag, wanted);
-  const std::vector<pagesize::EntryC> table = Table(tag);
-  if (table.empty()) return KitChoices(tag, wanted);
-  const size_t n = table.size();
-  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
+  const std::shared_ptr<const TableC> table = SharedTable(tag);
+  if (table->entries.empty()) return KitChoices(tag, wanted);
+  const size_t n = table->entries.size();
   // The default size, else the model's, else the first.
   const std::string model = driver.Features().m_DefaultPageSize.m_Text.Get();
   size_t chosen = n;
   size_t modelIndex = 0;
   for (size_t k = 0; k < n; ++k) {
-    entries[k] = SDKAsciiChoiceItemC(table[k].name.c_str(), static_cast<int32_t>(table[k].width),
-                                     static_cast<int32_t>(table[k].length));
-    if (chosen == n && table[k].name == wanted) chosen = k;
-    if (table[k].name == model) modelIndex = k;
+    if (chosen == n && table->entries[k].name == wanted) chosen = k;
+    if (table->entries[k].name == model) modelIndex = k;
   }
   if (chosen == n) chosen = modelIndex;
-  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), entries[chosen], nullptr);
-  set->SetOwnsArray(true);
-  entries.release();
+  // The list reads the table's own entries: the table outlives it.
+  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), table->items.get(), table->items[chosen],
+                                                   nullptr);
   set->ApplyModifications(tag.ChoiceManager());
   return SDKChoicePtrC(set.release());
 }
@@ -351,7 +355,7 @@ int32_t PageSizeBehaviourC::ResetAll(CatalogueTagI& tag) {
   {
     std::lock_guard lock(m_Lock);
     m_Built = false;
-    m_Table.clear();
+    if (m_Table) m_Retired.push_back(std::move(m_Table));
   }
   EnsureTable(tag);
   tag.Tag().ResetAllToDefault();
@@ -384,31 +388,24 @@ SDKChoicePtrC DefaultPageSizeBehaviourC::FallbackChoices(const CatalogueTagI& ta
 SDKChoicePtrC DefaultPageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   OxaDriverC& driver = tag.Driver();
   if (!driver.IsDeviceOpen()) return FallbackChoices(tag);
-  PageSizeBehaviourC* sizes = FindPageSizeBehaviour(tag);
-  std::vector<pagesize::EntryC> table;
-  if (sizes) {
-    CatalogueTagI* pageSize = nullptr;
-    FindPageSizeBehaviour(tag, &pageSize);
-    table = sizes->Table(*pageSize);
-  }
-  if (table.empty()) return tag.BaseChoices();
+  CatalogueTagI* pageSize = nullptr;
+  PageSizeBehaviourC* sizes = FindPageSizeBehaviour(tag, &pageSize);
+  const std::shared_ptr<const PageSizeBehaviourC::TableC> table = sizes ? sizes->SharedTable(*pageSize) : nullptr;
+  if (!table || table->entries.empty()) return tag.BaseChoices();
   const std::string current = const_cast<CatalogueTagI&>(tag).Tag().GetAsciiRaw();
   const std::string model = driver.Features().m_DefaultPageSize.m_Text.Get();
-  const size_t n = table.size();
-  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
+  const size_t n = table->entries.size();
   // The current value, else the model's default, else the first.
   size_t chosen = n;
   size_t modelIndex = 0;
   for (size_t k = 0; k < n; ++k) {
-    entries[k] = SDKAsciiChoiceItemC(table[k].name.c_str(), static_cast<int32_t>(table[k].width),
-                                     static_cast<int32_t>(table[k].length));
-    if (table[k].name == current) chosen = k;
-    if (table[k].name == model) modelIndex = k;
+    if (table->entries[k].name == current) chosen = k;
+    if (table->entries[k].name == model) modelIndex = k;
   }
   if (chosen == n) chosen = modelIndex;
-  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), entries[chosen], nullptr);
-  set->SetOwnsArray(true);
-  entries.release();
+  // The list reads the table's own entries: the table outlives it.
+  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), table->items.get(), table->items[chosen],
+                                                   nullptr);
   set->ApplyModifications(tag.ChoiceManager());
   return SDKChoicePtrC(set.release());
 }

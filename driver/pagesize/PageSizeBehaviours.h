@@ -3,6 +3,7 @@
 // written there on first use, and the user's named sizes); DefaultPageSize lists the same store;
 // the small tags the page-size dialog and the settings sheet bind their controls to.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,8 +21,15 @@ class PageSizeBehaviourC final : public TagBehaviourC {
   void SetAscii(CatalogueTagI& tag, const char* text) override;
   void RestoreValue(CatalogueTagI& tag) override;
 
-  // The table as the list shows it, built on first use.
-  std::vector<pagesize::EntryC> Table(const CatalogueTagI& tag) const;
+  // The table as the list shows it, built on first use, with the list entries of its choice lists.
+  // Read again from the store only when the store changes (Reload, ResetAll) or another scanner's
+  // store is in use; a list lent entries keeps them readable for as long as the driver lives.
+  struct TableC {
+    std::vector<pagesize::EntryC> entries;
+    std::unique_ptr<SDKAsciiChoiceItemC[]> items;  // each entry's name, width and length
+  };
+  std::shared_ptr<const TableC> SharedTable(const CatalogueTagI& tag) const;
+  std::vector<pagesize::EntryC> Table(const CatalogueTagI& tag) const { return SharedTable(tag)->entries; }
   // The store under the driver's profile.
   pagesize::PageSizeStoreC Store(const CatalogueTagI& tag) const;
   // The table read again after a change to the store.
@@ -63,7 +71,9 @@ class PageSizeBehaviourC final : public TagBehaviourC {
   mutable std::recursive_mutex m_Lock;
   mutable bool m_Built = false;
   mutable std::string m_Path;  // the store the table was read from
-  mutable std::vector<pagesize::EntryC> m_Table;
+  mutable std::shared_ptr<const TableC> m_Table;
+  // Tables read before: choice lists handed out earlier still point at their entries.
+  mutable std::vector<std::shared_ptr<const TableC>> m_Retired;
 };
 
 // The driver's PageSize behaviour, or null.

@@ -1,5 +1,6 @@
 #include "platform/profile/FileUpdate.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -82,15 +84,20 @@ int CreateTempBeside(const fs::path& path, unsigned mode, fs::path& temp) {
 }
 
 void RemoveOrphanTemps(const fs::path& folder, const std::function<bool(std::string_view name)>& isOurs) {
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string entry = it->path().filename().native();
-    const TempOf temp = ParseTemp(entry);
-    if (temp.writer == 0 || temp.writer == getpid() || !isOurs(temp.name)) continue;
+  // Read through the C library, names in place: the folder is read at every write, and most of its
+  // entries are no temporary files at all.
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(folder.empty() ? "." : folder.c_str()), &closedir);
+  if (!stream) return;
+  const int fd = dirfd(stream.get());
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(stream.get())) {
+    const TempOf temp = ParseTemp(entry->d_name);
+    if (temp.writer == 0 || temp.writer == self || !isOurs(temp.name)) continue;
     if (kill(temp.writer, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
     struct stat st {};
-    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(it->path().c_str());
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      unlinkat(fd, entry->d_name, 0);
+    }
   }
 }
 

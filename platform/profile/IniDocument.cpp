@@ -16,12 +16,17 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-
 }  // namespace
 
-IniDocument::Line IniDocument::ParseLine(std::string_view text) {
+IniDocument::Line IniDocument::ParseLine(size_t start, size_t length) const {
+  const std::string_view text = std::string_view(m_Text).substr(start, length);
   Line line;
-  line.text = std::string(text);
+  line.start = start;
+  line.length = text.size();
+  const auto place = [&](std::string_view part, size_t& at, size_t& size) {
+    at = static_cast<size_t>(part.data() - text.data());
+    size = part.size();
+  };
   const std::string_view body = Trim(text);
   if (body.empty()) {
     line.kind = Kind::Blank;
@@ -31,15 +36,21 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text) {
     line.kind = Kind::Header;
     std::string_view name = body.substr(1);
     name = name.substr(0, name.find(']'));
-    line.name = std::string(Trim(name));
+    place(Trim(name), line.nameStart, line.nameLength);
   } else {
     line.kind = Kind::Entry;
     const size_t eq = body.find('=');
     line.hasEquals = eq != std::string_view::npos;
-    line.name = std::string(Trim(body.substr(0, eq)));
-    if (line.hasEquals) line.value = std::string(Trim(body.substr(eq + 1)));
+    place(Trim(body.substr(0, eq)), line.nameStart, line.nameLength);
+    if (line.hasEquals) place(Trim(body.substr(eq + 1)), line.valueStart, line.valueLength);
   }
   return line;
+}
+
+IniDocument::Line IniDocument::AppendLine(std::string_view text) {
+  const size_t start = m_Text.size();
+  m_Text.append(text);
+  return ParseLine(start, text.size());
 }
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
@@ -50,14 +61,17 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   }
   const size_t firstBreak = bytes.find('\n');
   doc.m_Crlf = firstBreak == std::string_view::npos || (firstBreak > 0 && bytes[firstBreak - 1] == '\r');
+  doc.m_Text.assign(bytes);
   doc.m_Lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  while (!bytes.empty()) {
-    const size_t nl = bytes.find('\n');
-    std::string_view text = bytes.substr(0, nl);
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t nl = bytes.find('\n', at);
+    const size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    size_t length = end - at;
     // Carriage returns before the break are line-break material, never content.
-    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    doc.m_Lines.push_back(ParseLine(text));
+    while (length > 0 && bytes[at + length - 1] == '\r') --length;
+    doc.m_Lines.push_back(doc.ParseLine(at, length));
+    at = nl == std::string_view::npos ? bytes.size() : nl + 1;
   }
   doc.Reindex();
   return doc;
@@ -66,24 +80,37 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
 void IniDocument::Reindex() {
   m_FirstHeader.clear();
   for (size_t i = 0; i < m_Lines.size(); ++i) {
-    if (m_Lines[i].kind == Kind::Header) m_FirstHeader.emplace(m_Lines[i].name, i);
+    if (m_Lines[i].kind == Kind::Header) m_FirstHeader.push_back(i);
   }
+  // Stable: of equal names the first line stays.
+  const auto nameBefore = [this](size_t a, size_t b) {
+    return text::CompareNoCase(NameOf(m_Lines[a]), NameOf(m_Lines[b])) < 0;
+  };
+  std::stable_sort(m_FirstHeader.begin(), m_FirstHeader.end(), nameBefore);
+  const auto sameName = [this](size_t a, size_t b) { return EqualsNoCase(NameOf(m_Lines[a]), NameOf(m_Lines[b])); };
+  m_FirstHeader.erase(std::unique(m_FirstHeader.begin(), m_FirstHeader.end(), sameName), m_FirstHeader.end());
 }
 
-std::string IniDocument::Serialize() const {
+std::string IniDocument::SerializeLines(size_t from, size_t to) const {
   const std::string_view eol = m_Crlf ? "\r\n" : "\n";
-  std::string out = m_Bom;
-  for (const Line& line : m_Lines) {
-    out += line.text;
-    out += eol;
-  }
+  size_t size = 0;
+  for (size_t i = from; i < to; ++i) size += m_Lines[i].length + eol.size();
+  std::string out;
+  out.reserve(size);
+  for (size_t i = from; i < to; ++i) out.append(TextOf(m_Lines[i])).append(eol);
   return out;
 }
 
+std::string IniDocument::Serialize() const { return m_Bom + SerializeLines(0, m_Lines.size()); }
+
 std::optional<IniDocument::Span> IniDocument::FindSection(std::string_view section) const {
-  const auto found = m_FirstHeader.find(Trim(section));
-  if (found == m_FirstHeader.end()) return std::nullopt;
-  const size_t i = found->second;
+  section = Trim(section);
+  const auto found = std::lower_bound(m_FirstHeader.begin(), m_FirstHeader.end(), section,
+                                      [this](size_t line, std::string_view name) {
+                                        return text::CompareNoCase(NameOf(m_Lines[line]), name) < 0;
+                                      });
+  if (found == m_FirstHeader.end() || !EqualsNoCase(NameOf(m_Lines[*found]), section)) return std::nullopt;
+  const size_t i = *found;
   size_t end = i + 1;
   while (end < m_Lines.size() && m_Lines[end].kind != Kind::Header) ++end;
   return Span{i, end};
@@ -92,14 +119,14 @@ std::optional<IniDocument::Span> IniDocument::FindSection(std::string_view secti
 std::optional<size_t> IniDocument::FindKey(const Span& span, std::string_view key) const {
   key = Trim(key);
   for (size_t i = span.header + 1; i < span.end; ++i) {
-    if (m_Lines[i].kind == Kind::Entry && EqualsNoCase(m_Lines[i].name, key)) return i;
+    if (m_Lines[i].kind == Kind::Entry && EqualsNoCase(NameOf(m_Lines[i]), key)) return i;
   }
   return std::nullopt;
 }
 
 IniDocument::Span IniDocument::AddSection(std::string_view section) {
-  m_Lines.push_back(ParseLine("[" + std::string(Trim(section)) + "]"));
-  m_FirstHeader.emplace(m_Lines.back().name, m_Lines.size() - 1);
+  m_Lines.push_back(AppendLine("[" + std::string(Trim(section)) + "]"));
+  Reindex();
   return Span{m_Lines.size() - 1, m_Lines.size()};
 }
 
@@ -114,7 +141,7 @@ size_t IniDocument::InsertionPoint(const Span& span) const {
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   for (const Line& line : m_Lines) {
-    if (line.kind == Kind::Header) names.push_back(line.name);
+    if (line.kind == Kind::Header) names.emplace_back(NameOf(line));
   }
   return names;
 }
@@ -124,7 +151,7 @@ std::optional<std::vector<std::string>> IniDocument::KeyNames(std::string_view s
   if (!span) return std::nullopt;
   std::vector<std::string> keys;
   for (size_t i = span->header + 1; i < span->end; ++i) {
-    if (m_Lines[i].kind == Kind::Entry) keys.push_back(m_Lines[i].name);
+    if (m_Lines[i].kind == Kind::Entry) keys.emplace_back(NameOf(m_Lines[i]));
   }
   return keys;
 }
@@ -135,7 +162,9 @@ std::optional<std::vector<std::string>> IniDocument::SectionEntries(std::string_
   std::vector<std::string> entries;
   for (size_t i = span->header + 1; i < span->end; ++i) {
     const Line& line = m_Lines[i];
-    if (line.kind == Kind::Entry) entries.push_back(line.hasEquals ? line.name + "=" + line.value : line.name);
+    if (line.kind != Kind::Entry) continue;
+    std::string& entry = entries.emplace_back(NameOf(line));
+    if (line.hasEquals) entry.append("=").append(ValueOf(line));
   }
   return entries;
 }
@@ -145,7 +174,7 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
   if (!span) return std::nullopt;
   const auto at = FindKey(*span, key);
   if (!at) return std::nullopt;
-  std::string_view value = m_Lines[*at].value;
+  std::string_view value = ValueOf(m_Lines[*at]);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
@@ -156,14 +185,14 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
   auto span = FindSection(section);
   if (!span) span = AddSection(section);
   if (const auto at = FindKey(*span, key)) {
-    Line& line = m_Lines[*at];
-    std::string text = line.name + "=" + std::string(value);
-    if (text == line.text) return false;
-    line = ParseLine(text);
+    std::string text(NameOf(m_Lines[*at]));
+    text.append("=").append(value);
+    if (text == TextOf(m_Lines[*at])) return false;
+    m_Lines[*at] = AppendLine(text);
     return true;
   }
   const auto pos = static_cast<std::ptrdiff_t>(InsertionPoint(*span));
-  m_Lines.insert(m_Lines.begin() + pos, ParseLine(std::string(Trim(key)) + "=" + std::string(value)));
+  m_Lines.insert(m_Lines.begin() + pos, AppendLine(std::string(Trim(key)) + "=" + std::string(value)));
   Reindex();
   return true;
 }
@@ -188,21 +217,28 @@ bool IniDocument::DeleteSection(std::string_view section) {
 }
 
 bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std::string>& lines) {
-  const std::string before = Serialize();
   auto span = FindSection(section);
+  const bool added = !span;
   if (!span) span = AddSection(section);
+  // Only the section's body changes: the document changed when the body's text did.
+  const std::string before = SerializeLines(span->header + 1, span->end);
   // The new entries take the place of the first old one; comments and blank lines stay.
   size_t pos = InsertionPoint(*span);
+  size_t end = span->end;
   for (size_t i = span->end; i > span->header + 1; --i) {
     if (m_Lines[i - 1].kind != Kind::Entry) continue;
     m_Lines.erase(m_Lines.begin() + static_cast<std::ptrdiff_t>(i - 1));
     pos = i - 1;
+    --end;
   }
-  std::vector<Line> added;
-  for (const std::string& text : lines) added.push_back(ParseLine(text));
-  m_Lines.insert(m_Lines.begin() + static_cast<std::ptrdiff_t>(pos), added.begin(), added.end());
+  size_t size = 0;
+  for (const std::string& text : lines) size += text.size();
+  m_Text.reserve(m_Text.size() + size);
+  m_Lines.insert(m_Lines.begin() + static_cast<std::ptrdiff_t>(pos), lines.size(), Line{});
+  for (size_t k = 0; k < lines.size(); ++k) m_Lines[pos + k] = AppendLine(lines[k]);
+  end += lines.size();
   Reindex();
-  return Serialize() != before;
+  return added || SerializeLines(span->header + 1, end) != before;
 }
 
 }  // namespace platform::profile

@@ -4,7 +4,6 @@
 // every line the edit does not touch (comments, blank lines, duplicates, odd lines) kept as it was.
 // Parsing never fails: whatever the bytes, each line is a blank, a comment, a header or an entry.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,30 +39,51 @@ class IniDocument {
 
  private:
   enum class Kind { Blank, Comment, Header, Entry };
+  // A line's parts as places in m_Text: a parsed document holds a fixed number of blocks of memory
+  // whatever its size (its text, its lines, its headers), which keeps parsing and editing cheap.
   struct Line {
-    std::string text;  // as in the file, without the line break
+    size_t start = 0;   // the text as in the file, without the line break
+    size_t length = 0;
     Kind kind = Kind::Blank;
-    std::string name;   // section or key name, trimmed
-    std::string value;  // entry value, trimmed (quotes kept)
     bool hasEquals = false;
+    size_t nameStart = 0;  // section or key name, trimmed (from start)
+    size_t nameLength = 0;
+    size_t valueStart = 0;  // entry value, trimmed, quotes kept (from start)
+    size_t valueLength = 0;
   };
   struct Span {
     size_t header;  // index of the header line
     size_t end;     // one past the section's last line
   };
 
-  static Line ParseLine(std::string_view text);
+  // Parses the text at m_Text[start, start + length).
+  Line ParseLine(size_t start, size_t length) const;
+  // Adds the text to m_Text and parses it there.
+  Line AppendLine(std::string_view text);
+  std::string_view TextOf(const Line& line) const { return std::string_view(m_Text).substr(line.start, line.length); }
+  std::string_view NameOf(const Line& line) const {
+    return std::string_view(m_Text).substr(line.start + line.nameStart, line.nameLength);
+  }
+  std::string_view ValueOf(const Line& line) const {
+    return std::string_view(m_Text).substr(line.start + line.valueStart, line.valueLength);
+  }
   std::optional<Span> FindSection(std::string_view section) const;
   std::optional<size_t> FindKey(const Span& span, std::string_view key) const;
   Span AddSection(std::string_view section);
   size_t InsertionPoint(const Span& span) const;
+  // The lines from..to as Serialize writes them.
+  std::string SerializeLines(size_t from, size_t to) const;
 
   // Rebuilds m_FirstHeader after the lines moved.
   void Reindex();
 
+  // Every line's text: the file's as read, then the lines edits made (a replaced line's old text
+  // stays unused until the document goes).
+  std::string m_Text;
   std::vector<Line> m_Lines;
-  // The first header line of each section name: a file of a million sections is looked up at once.
-  std::map<std::string, size_t, text::NoCaseLess> m_FirstHeader;
+  // The first header line of each section name, ordered by name: a file of a million sections is
+  // looked up at once.
+  std::vector<size_t> m_FirstHeader;
   std::string m_Bom;    // a UTF-8 byte order mark in front of the first line, kept
   bool m_Crlf = true;   // new documents use CRLF
 };

@@ -26,7 +26,10 @@ namespace {
 
 bool IsBareName(const fs::path& file) { return file.native().find('/') == std::string::npos; }
 
-bool HasBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+// A plain scan: find_first_of asks the character traits at each character for each of the two.
+bool HasBreak(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
 
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -231,7 +234,8 @@ bool DeleteSection(const fs::path& file, std::string_view section) {
 bool WriteSection(const fs::path& file, std::string_view section, const std::vector<std::string>& entries) {
   if (!StorableSection(section)) return false;
   for (const std::string& entry : entries) {
-    if (HasBreak(entry) || !StorableKey(entry.substr(0, entry.find('=')))) return false;
+    const std::string_view text = entry;
+    if (HasBreak(text) || !StorableKey(text.substr(0, text.find('=')))) return false;
   }
   return Update(file, [&](IniDocument& doc) { return doc.ReplaceSection(section, entries); });
 }

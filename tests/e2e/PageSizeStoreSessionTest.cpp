@@ -150,6 +150,25 @@ class PageSizeStoreSession : public DialogSession {
     ASSERT_EQ(RunSheet(s.Click(IDOK)), 0);
   }
 
+  // A tag's choice list as an application reads it, entry by entry.
+  std::vector<std::string> ChoiceTexts(uint16_t tag) {
+    int16_t count = -1;
+    EXPECT_EQ(Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(tag), Ptr(&count)), 0);
+    std::vector<std::string> texts;
+    for (int16_t k = 0; k < count; ++k) {
+      char text[256] = "";
+      EXPECT_EQ(Send(ZIZ_CHOICE_GET_ASCII, IsisTagArgument(tag, static_cast<uint16_t>(k)), Ptr(text)), 0);
+      texts.emplace_back(text);
+    }
+    return texts;
+  }
+  std::string TextDefault(uint16_t tag) {
+    char text[256] = "";
+    EXPECT_EQ(Send(ZIZ_TAG_GET_ASCII_DEF, IsisTagArgument(tag, sizeof text), Ptr(text)), 0);
+    return text;
+  }
+  int32_t SetText(uint16_t tag, const char* text) { return Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(tag), Ptr(text)); }
+
   void TearDown() override {
     registry::SetRootReadOnly(HKEY_CURRENT_USER, false);
     DialogSession::TearDown();
@@ -287,6 +306,30 @@ TEST_F(PageSizeStoreSession, DeleteMovesTheLaterSizesUpAndShiftDeleteResetsTheLi
   EXPECT_EQ(IndexOf(store, "C3"), -1);
   EXPECT_EQ(int32_t(Subkeys(store).size()), first) << "the built-in sizes again";
   EXPECT_NE(GetText(kPageSize), "C3");
+}
+
+// The page-size lists are built from the store once and kept: each change of what they are made
+// of (the store's sizes, the default size) shows in the very next read.
+TEST_F(PageSizeStoreSession, ThePageSizeListsShowEachChangeOfTheStoreAndOfTheDefaultAtTheNextRead) {
+  const std::vector<std::string> before = ChoiceTexts(kPageSize);
+  ASSERT_GE(before.size(), 3u);
+  EXPECT_EQ(ChoiceTexts(ISIS_TAG_DEFAULT_PAGE_SIZE), before);
+  AddSizes({"Receipt"});
+  std::vector<std::string> added = before;
+  added.push_back("Receipt");
+  EXPECT_EQ(ChoiceTexts(kPageSize), added);
+  EXPECT_EQ(ChoiceTexts(ISIS_TAG_DEFAULT_PAGE_SIZE), added);
+  // The page size's default is the default size's value, whichever it is now.
+  for (const std::string& name : {before[2], std::string("Receipt"), before[1]}) {
+    ASSERT_EQ(SetText(ISIS_TAG_DEFAULT_PAGE_SIZE, name.c_str()), 0);
+    EXPECT_EQ(TextDefault(kPageSize), name);
+    EXPECT_EQ(ChoiceTexts(kPageSize), added) << name;
+  }
+  DialogScript s;
+  Choose(Basic(s), kSheetPageSize, "Receipt").Click(kSheetPageSizeDelete);
+  ASSERT_EQ(RunSheet(s.Click(IDOK)), 0);
+  EXPECT_EQ(ChoiceTexts(kPageSize), before);
+  EXPECT_EQ(ChoiceTexts(ISIS_TAG_DEFAULT_PAGE_SIZE), before);
 }
 
 TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {

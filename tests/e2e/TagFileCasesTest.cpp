@@ -2,6 +2,8 @@
 // answers, the section the driver saves after it, what every numbered tag reads at both windows,
 // and the section saved after restoring the saved one again. Each case's record is compared with
 // the one kept in tests/data/tagfiles (M470_TAGFILE_WRITE_GOLDENS=1 rewrites them on purpose).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +174,42 @@ TEST_P(TagFileCases, RestoreLeavesTheTagsAndTheSavedSectionAsKept) {
   EXPECT_EQ(record.substr(from, record.find('\n', at) - from), expected.substr(from, expected.find('\n', at) - from))
       << c.name << ": records differ at byte " << at;
   EXPECT_EQ(record.size(), expected.size()) << c.name;
+}
+
+// A save into a file that holds more than its section: the section's entries give way to the saved
+// ones where its first entry stood, and every other byte stays (the mark in front, the line breaks,
+// comments, other sections, a second header of the same name). Saved again unchanged, the file is
+// not written again.
+class TagFileSaveInto : public DriverSession {};
+
+TEST_F(TagFileSaveInto, AFileWithOtherSectionsKeepsThemAndGetsOnlyItsSectionNew) {
+  const fs::path fresh = m_Root.Root() / "fresh.ini";
+  ASSERT_EQ(Send(ZIZ_TAG_SAVE_FILE, Ptr("Scan"), Ptr(fresh.c_str())), 0);
+  const std::string freshText = ReadAll(fresh);
+  ASSERT_EQ(freshText.rfind("[Scan]\r\n", 0), 0u);
+  std::string lines;  // the saved entries with the other file's line breaks
+  for (size_t at = 8; at < freshText.size();) {
+    const size_t end = freshText.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    lines += freshText.substr(at, end - at) + "\n";
+    at = end + 2;
+  }
+  ASSERT_GT(lines.size(), 1000u);
+
+  const fs::path file = m_Root.Root() / "shared.ini";
+  const std::string head = "\xEF\xBB\xBF; settings\n[Other]\nA=1\n[Scan]\n; kept comment\n";
+  const std::string tail = "\n[scan]\nDup=2\n[Tail]\nB=2\n";
+  std::ofstream(file, std::ios::binary) << head << "ScanType=9\n  Old = 1\n" << tail;
+  ASSERT_EQ(Send(ZIZ_TAG_SAVE_FILE, Ptr("Scan"), Ptr(file.c_str())), 0);
+  EXPECT_EQ(ReadAll(file), head + lines + tail);
+
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SAVE_FILE, Ptr("Scan"), Ptr(file.c_str())), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged section is not written again";
+  EXPECT_EQ(ReadAll(file), head + lines + tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TagFileCases, ::testing::ValuesIn(kCases),
