@@ -40,22 +40,16 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   AwaitProducerTurn(lk, [this] { return AtLowWater(); });
 }
 
-std::unique_ptr<SDKMsgC> SDKMaxByteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  std::unique_ptr<SDKMsgC> item = SDKQueueC::Get(timeoutMs, abort, reserved);
-  if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
-    bool wake;
-    {
-      std::lock_guard lk(m_Lock);
-      const bool wasHigh = !AtLowWater();
-      m_BytesHeld -= data->GetSize();
-      --m_DataItems;
-      wake = wasHigh && AtLowWater();
-    }
-    // After the unlock: a producer woken on this core would find the lock held and sleep again.
-    if (wake) platform::GetClock().NotifyAll(m_Producers);
-  }
-  return item;
+bool SDKMaxByteQueueC::Taken(const SDKMsgC& item) {
+  const SDKMsgDataBaseC* data = SDKMsgAsData(&item);
+  if (!data) return false;
+  const bool wasHigh = !AtLowWater();
+  m_BytesHeld -= data->GetSize();
+  --m_DataItems;
+  return wasHigh && AtLowWater();
 }
+
+void SDKMaxByteQueueC::WakeProducers() { platform::GetClock().NotifyAll(m_Producers); }
 
 void SDKMaxByteQueueC::SetLimit(uint32_t bytes) {
   std::lock_guard lk(m_Lock);

@@ -23,7 +23,6 @@ class SDKMaxByteQueueC : public SDKQueueC {
   // SetLimit(kNoLimit) (also written -1): producers never wait for the budget.
   static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
 
-  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
   // Queues the item, then waits while the queue is over budget. Throws the code given to
   // AbortProducers (the item stays queued) when the wait is given up.
   void Put(std::unique_ptr<SDKMsgC> item) override;
@@ -54,6 +53,11 @@ class SDKMaxByteQueueC : public SDKQueueC {
 
   // Every producer wait (budget, pages) parks here; notify it with NotifyAll.
   std::condition_variable m_Producers;
+
+  // A data item taken gives back its bytes; the producers wake when that reaches the low water.
+  bool Taken(const SDKMsgC& item) override;
+  // After the unlock: a producer woken on this core would find the lock held and sleep again.
+  void WakeProducers() override;
 
  private:
   bool OverBudget() const;

@@ -32,6 +32,10 @@ void SDKQueueC::Append(std::unique_ptr<SDKMsgC> item) {
 
 void SDKQueueC::WakeTaker() { platform::GetClock().NotifyOne(m_NotEmpty); }
 
+bool SDKQueueC::Taken(const SDKMsgC&) { return false; }
+
+void SDKQueueC::WakeProducers() {}
+
 std::unique_ptr<SDKMsgC> SDKQueueC::GetInto(SDKTakerBuffer&, int32_t timeoutMs, SDKAbortCallback abort,
                                             int32_t reserved) {
   return Get(timeoutMs, abort, reserved);
@@ -69,7 +73,12 @@ std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abor
       if (answer < 0) IsisThrow(answer);
     }
     std::unique_lock lk(m_Lock);
-    if (std::unique_ptr<SDKMsgC> item = TakeHead()) return item;
+    if (std::unique_ptr<SDKMsgC> item = TakeHead()) {
+      const bool wake = Taken(*item);
+      lk.unlock();
+      if (wake) WakeProducers();
+      return item;
+    }
 
     int64_t waitMs = abort ? kAbortPollMs : platform::kInfinite;
     if (m_TakerPollMs >= 0) waitMs = waitMs < 0 ? m_TakerPollMs : std::min(waitMs, m_TakerPollMs);

@@ -65,6 +65,11 @@ class SDKQueueC {
   // Wakes a taker waiting for an item; after Append, with m_Lock released: a taker woken on the
   // producer's core runs at once, and would find the lock still held and sleep again.
   void WakeTaker();
+  // With m_Lock held, for every item Get takes: the queue's own bookkeeping in the same hold of
+  // the lock as the take (a second lock per item would meet the producer's puts again). True when
+  // WakeProducers is to run once the lock is released.
+  virtual bool Taken(const SDKMsgC& item);
+  virtual void WakeProducers();
 
   mutable std::mutex m_Lock;
   // Under m_Lock: the longest a taker sleeps on an empty queue (kInfinite: until woken). A queue

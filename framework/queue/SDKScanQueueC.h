@@ -11,8 +11,10 @@
 
 class SDKScanQueueC : public SDKMaxByteQueueC {
  public:
-  // A quarter of the default 2 MB budget.
-  static constexpr uint32_t kTakerBatch = 512 * 1024;
+  // Half the default 2 MB budget, where a producer waiting for it goes on: a taker faster than
+  // its producer sleeps once per megabyte; each sleep and wake costs both threads a few
+  // microseconds.
+  static constexpr uint32_t kTakerBatch = 1024 * 1024;
 
   SDKScanQueueC() { SetTakerBatch(kTakerBatch); }
 
