@@ -10,6 +10,7 @@
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/folders/Folders.h"
 #include "platform/library/Library.h"
+#include "platform/Sanitizers.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Window.h"
@@ -79,6 +80,33 @@ std::string MappedPaintingLibrary() {
   return {};
 }
 
+// The driver library's pages this process has written, in KB: its own copies of them (Anonymous in
+// its mappings; a file just written is dirty in the page cache, so Private_Dirty would count pages
+// never written here). The loader writes every page of relocated tables and vtables at the start,
+// and the driver its data. -1 when the map cannot be read.
+long DriverLibraryWrittenKilobytes() {
+  std::ifstream smaps("/proc/self/smaps");
+  if (!smaps) return -1;
+  std::string line;
+  bool driver = false;
+  long written = 0;
+  while (std::getline(smaps, line)) {
+    if (line.empty()) continue;
+    const size_t colon = line.find(':');
+    const bool field = colon != std::string::npos && line.find(' ') > colon;
+    if (!field) {
+      driver = line.size() >= 11 && line.compare(line.size() - 11, 11, "/libM470.so") == 0;
+    } else if (driver && line.rfind("Anonymous:", 0) == 0) {
+      written += std::strtol(line.c_str() + colon + 1, nullptr, 10);
+    }
+  }
+  return written;
+}
+
+// The catalogue's rows keep their rarely set rules beside them and the library holds only what it
+// reaches: the pages written at the start stay below this (they were over 400 KB).
+constexpr long kMostDriverWrittenKilobytes = 360;
+
 // An application opens the driver with the panel library in its place and starts it (the driver
 // makes the panel, hidden), then starts a page with nothing in the feeder. 0, or the step that went
 // wrong.
@@ -107,6 +135,12 @@ int StartWithAnEmptyFeeder() {
     if (platform::ui::WindowPixelsMade() != 0) return 9;
     // Nor the painting library, nor the libraries it draws with.
     if (!MappedPaintingLibrary().empty()) return 10;
+#if !M470_ADDRESS_SANITIZER
+    // Not under the address sanitizer: it puts room around every table.
+    const long written = DriverLibraryWrittenKilobytes();
+    if (written < 0) return 13;
+    if (written > kMostDriverWrittenKilobytes) return 14;
+#endif
     host.Unload();
   }
   Dv1HostReset();
