@@ -81,6 +81,7 @@ std::string MappedPaintingLibrary() {
   return {};
 }
 
+#if !M470_ADDRESS_SANITIZER
 // The driver library's pages this process has written, in KB: its own copies of them (Anonymous in
 // its mappings; a file just written is dirty in the page cache, so Private_Dirty would count pages
 // never written here). The loader writes every page of relocated tables and vtables at the start,
@@ -107,6 +108,7 @@ long DriverLibraryWrittenKilobytes() {
 // The catalogue's rows keep their rarely set rules beside them and the library holds only what it
 // reaches: the pages written at the start stay below this (they were over 400 KB).
 constexpr long kMostDriverWrittenKilobytes = 360;
+#endif
 
 // An application opens the driver with the panel library in its place and starts it (the driver
 // makes the panel, hidden), then starts a page with nothing in the feeder. With `scannerChosen` it
@@ -146,7 +148,7 @@ int StartWithAnEmptyFeeder(bool scannerChosen) {
     if (!driverModule) return 11;
     if (scannerChosen && platform::ui::FindDialogTemplate(driverModule, "ABOUTDIALOG")) return 12;
 #if !M470_ADDRESS_SANITIZER
-    // Not under the address sanitizer: it puts room around every table.
+    // Not under the address sanitizer, which puts room around every table.
     const long written = DriverLibraryWrittenKilobytes();
     if (written < 0) return 13;
     if (written > kMostDriverWrittenKilobytes) return 14;
