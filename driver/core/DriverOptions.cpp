@@ -93,7 +93,9 @@ void OxaDriverC::NewDriver() {
 
   pM->m_SavedLanguage = Dv1GetLanguage();
   if (!IsLanguageAvailable(pM->m_SavedLanguage)) Dv1SetLanguage(kUsEnglish);
-  OxaHelp().SetModuleHandle(reinterpret_cast<uintptr_t>(GetResourceModule()));
+  // The module's handle alone: its dialogs and texts are registered when the first dialog asks
+  // for them, which a batch without dialogs never does.
+  OxaHelp().SetModuleHandle(reinterpret_cast<uintptr_t>(SDKDriverBaseC::GetResourceModule()));
   OxaHelp().SetLanguageID(Dv1GetLanguage());
 
   UpdateScannerState(0, 0xFFFF);

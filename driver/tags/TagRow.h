@@ -4,7 +4,7 @@
 // that class in `behaviour`, and those bodies plug in through TagBehaviourC without changing the row.
 //
 // Rows are written with designated initializers in field order; the helpers below build the rule
-// fields (`.choices = List({0, 1}, Val(0))`, `.available = WhileNonZero("Gamma")`).
+// fields (`.choices = Beside<[] { return List({0, 1}, Val(0)); }>`, `.available = WhileNonZero("Gamma")`).
 
 #include <cstddef>
 #include <cstdint>
@@ -223,6 +223,18 @@ constexpr ViewRule ViewOf(const char* tag, uint16_t ops) { return {.tag = tag, .
 
 using MakeFn = SDKTagBaseC* (*)(OxaDriverC*, const TagRowC&);
 
+// A rule most rows leave at its default is kept beside the table, and its row holds its address
+// (`.choices = Beside<[] { return List({0, 1}, Val(0)); }>`): the rows stay small, so that the
+// pages of the table the loader relocates at every start are few, and a rule that holds no
+// address is not relocated at all.
+template <auto Make>
+inline constexpr auto kBeside = Make();
+template <auto Make>
+inline constexpr const auto* Beside = &kBeside<Make>;
+
+inline constexpr ChoiceRule kInheritedChoices{};
+inline constexpr TextRule kNoTexts{};
+
 }  // namespace tagrow
 
 struct TagRowC {
@@ -236,10 +248,10 @@ struct TagRowC {
   bool broadcast = false;             // setters go to the all-windows setters
   tagrow::Saved saved = tagrow::Saved::kByNumber;
   tagrow::MemberPred savedWhile = nullptr;
-  tagrow::ChoiceRule choices{};
+  const tagrow::ChoiceRule* choices = nullptr;  // null: Inherited()
   tagrow::AvailRule available{};
   tagrow::DisabledRule disabled{};
-  tagrow::TextRule texts{};
+  const tagrow::TextRule* texts = nullptr;       // null: no labels
   tagrow::Setter setter = tagrow::Setter::kPlain;
   tagrow::Restore restore = tagrow::Restore::kPlain;
   uint16_t panelSetting = 0;          // the setting NP, RP and the pushes send
@@ -248,4 +260,7 @@ struct TagRowC {
   uint32_t twainCap = 0;              // capability word; 0: not published
   bool pageValuesStored = true;       // false: a page's forwarded value is not written
   uint16_t extendedId = 0;            // non-zero: enters the extended tag table under this id
+
+  const tagrow::ChoiceRule& ChoiceRules() const noexcept { return choices ? *choices : tagrow::kInheritedChoices; }
+  const tagrow::TextRule& TextRules() const noexcept { return texts ? *texts : tagrow::kNoTexts; }
 };

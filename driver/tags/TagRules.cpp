@@ -40,7 +40,7 @@ int32_t CatalogueTagI::LongOf(const char* name) const {
 int32_t CatalogueTagI::Source(const ValueSrc& src) const { return src.member ? Members().*src.member : src.value; }
 
 int32_t CatalogueTagI::ListDefault() const {
-  const ValueSrc& def = m_Row.choices.def;
+  const ValueSrc& def = m_Row.ChoiceRules().def;
   if (!def.member) return def.value;
   // Threads that read it first together read the same member value.
   if (!m_ListDefaultRead.load(std::memory_order_acquire)) {
@@ -98,7 +98,7 @@ SDKChoicePtrC CatalogueTagI::RuleChoices() const {
     if (!viewed) IsisThrow(ERR_TAG_NOT_FOUND);
     return viewed->GetChoices();
   }
-  const ChoiceRule& rule = m_Row.choices;
+  const ChoiceRule& rule = m_Row.ChoiceRules();
   switch (rule.kind) {
     case ChoiceKind::kInherited:
       return BaseChoices();
@@ -188,7 +188,7 @@ const char* CatalogueTagI::RuleChoiceText(int32_t k, int32_t mask) const {
     if (!viewed) IsisThrow(ERR_TAG_NOT_FOUND);
     return viewed->GetChoiceText(k, mask);
   }
-  const TextRule& rule = m_Row.texts;
+  const TextRule& rule = m_Row.TextRules();
   if (mask != 0 || (rule.count == 0 && !rule.format && rule.divisor == 0)) return BaseChoiceText(k, mask);
   if (rule.fixed) return SDKStdTranslate(m_Driver, rule.labels[0].text);
   const SDKChoicePtrC choices = Tag().GetChoices();

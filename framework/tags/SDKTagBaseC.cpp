@@ -337,23 +337,31 @@ std::optional<WindowPlace> CurrentWindowPlace(SDKTagRegistryC& registry) noexcep
   if (!fits(place.window) || !fits(place.subWindow)) return std::nullopt;
   return place;
 }
+
+std::atomic<uint64_t> g_ScanValuesMade{0};
 }  // namespace
 
-SDKTagBaseC::CachedValue* SDKTagBaseC::CachedSlot(int32_t i) {
-  if (!IsCachedInScan() || !m_CacheEnabled.load(std::memory_order_relaxed) || !m_Registry || i < 0 ||
-      i >= kCachedValues) {
-    return nullptr;
-  }
-  if (!m_Cached) m_Cached = std::make_unique<CachedValue[]>(size_t{kCachedValues} * kWindowWays);
-  return &m_Cached[static_cast<size_t>(i) * kWindowWays];
+SDKTagBaseC::CachedValue::CachedValue() noexcept { g_ScanValuesMade.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t SDKTagBaseC::ScanValuesMade() noexcept { return g_ScanValuesMade.load(std::memory_order_relaxed); }
+
+bool SDKTagBaseC::KeepsScanValue(int32_t i) const {
+  return IsCachedInScan() && m_CacheEnabled.load(std::memory_order_relaxed) && m_Registry && i >= 0 &&
+         i < kCachedValues;
+}
+
+SDKTagBaseC::CachedValue& SDKTagBaseC::CachedSlot(int32_t i, int32_t window) {
+  if (!m_Cached) m_Cached = std::make_unique<std::unique_ptr<CachedValue>[]>(size_t{kCachedValues} * kWindowWays);
+  std::unique_ptr<CachedValue>& slot =
+      m_Cached[static_cast<size_t>(i) * kWindowWays + (static_cast<uint32_t>(window) & (kWindowWays - 1))];
+  if (!slot) slot = std::make_unique<CachedValue>();
+  return *slot;
 }
 
 template <class Compute>
 SDKRatC SDKTagBaseC::Cached(int32_t i, bool guarded, Compute&& compute) {
-  CachedValue* slot = CachedSlot(i);
-  const std::optional<WindowPlace> place = slot ? CurrentWindowPlace(*m_Registry) : std::nullopt;
-  if (!place) slot = nullptr;
-  if (slot) slot += static_cast<uint32_t>(place->window) & (kWindowWays - 1);
+  const std::optional<WindowPlace> place = KeepsScanValue(i) ? CurrentWindowPlace(*m_Registry) : std::nullopt;
+  CachedValue* const slot = place ? &CachedSlot(i, place->window) : nullptr;
   if (!slot) {
     // Whatever reads this tag's value cannot keep it.
     TaintFrom(0);

@@ -175,6 +175,9 @@ class SDKTagBaseC {
   void EnableCache() noexcept;
   void DisableCache() noexcept;
   bool IsCacheEnabled() const noexcept { return m_CacheEnabled.load(std::memory_order_relaxed); }
+  // The values kept for the scan thread made so far in the process, each the room of one element
+  // at one window.
+  static uint64_t ScanValuesMade() noexcept;
 
  protected:
   // Builds the dimension table from GetDimensions (InitValues of the storage classes).
@@ -229,15 +232,20 @@ class SDKTagBaseC {
   static constexpr int32_t kCachedValues = 2;
   static constexpr int32_t kCachedReads = 30;
   struct CachedValue {
+    CachedValue() noexcept;
     uint64_t m_Generation = 0;
     SDKRatC m_Value;
     int32_t m_ReadCount = 0;  // kCachedReads + 1: more than it keeps
     const SDKTagBaseC* m_Reads[kCachedReads] = {};
   };
-  CachedValue* CachedSlot(int32_t i);
+  // Whether element i's value can be kept now.
+  bool KeepsScanValue(int32_t i) const;
+  // Element i's slot at a window, made on its first use: a tag read at one window of one element
+  // holds the room of that one value.
+  CachedValue& CachedSlot(int32_t i, int32_t window);
   template <class Compute>
   SDKRatC Cached(int32_t i, bool guarded, Compute&& compute);
-  std::unique_ptr<CachedValue[]> m_Cached;
+  std::unique_ptr<std::unique_ptr<CachedValue>[]> m_Cached;
   std::atomic<bool> m_CacheEnabled{false};
 };
 

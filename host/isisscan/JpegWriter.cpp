@@ -5,11 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstdio>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -20,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isisscan/JpegLibrary.h"
 #include "host/isisscan/PageWriters.h"
 #include "host/isisscan/PixelRows.h"
 
@@ -39,8 +35,8 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(errors->at, 1);
 }
 
-jpeg_error_mgr* Install(JpegErrors& errors) {
-  jpeg_error_mgr* manager = jpeg_std_error(&errors.manager);
+jpeg_error_mgr* Install(const JpegLibrary& jpeg, JpegErrors& errors) {
+  jpeg_error_mgr* manager = jpeg.StdError(&errors.manager);
   manager->error_exit = OnJpegError;
   manager->output_message = [](j_common_ptr) {};
   return manager;
@@ -59,37 +55,38 @@ void WriteAll(int fd, const uint8_t* data, size_t size) {
 // Encodes into memory (the file is written whole afterwards, so a failed encoding leaves nothing
 // half-written through a FILE the library owns).
 std::vector<uint8_t> Encode(const PageImage& page, int quality) {
+  const JpegLibrary& jpeg = Jpeg();
   JpegErrors errors;
   jpeg_compress_struct info{};
-  info.err = Install(errors);
+  info.err = Install(jpeg, errors);
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
   PixelRows rows(page);
   if (setjmp(errors.at) != 0) {
-    jpeg_destroy_compress(&info);
+    jpeg.DestroyCompress(&info);
     std::free(out);
     throw std::runtime_error(std::string("cannot encode the JPEG page: ") + errors.message);
   }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &out, &outSize);
+  jpeg.CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
+  jpeg.MemDest(&info, &out, &outSize);
   info.image_width = page.width;
   info.image_height = page.length;
   info.input_components = static_cast<int>(page.samplesPerPixel);
   info.in_color_space = page.samplesPerPixel == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
+  jpeg.SetDefaults(&info);
+  jpeg.SetQuality(&info, quality, TRUE);
   if (page.xResolution > 0 && page.yResolution > 0) {
     info.density_unit = 1;  // dots per inch
     info.X_density = static_cast<UINT16>(std::min(page.xResolution + 0.5, 65535.0));
     info.Y_density = static_cast<UINT16>(std::min(page.yResolution + 0.5, 65535.0));
   }
-  jpeg_start_compress(&info, TRUE);
+  jpeg.StartCompress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rows.Row8(info.next_scanline));
-    jpeg_write_scanlines(&info, &row, 1);
+    jpeg.WriteScanlines(&info, &row, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
+  jpeg.FinishCompress(&info);
+  jpeg.DestroyCompress(&info);
   std::vector<uint8_t> bytes(out, out + outSize);
   std::free(out);
   return bytes;
@@ -112,52 +109,54 @@ PageImage Decoded(const PageImage& page) {
   out.xResolution = page.xResolution;
   out.yResolution = page.yResolution;
   out.bitsPerSample = 8;
+  const JpegLibrary& jpeg = Jpeg();
   JpegErrors errors;
   jpeg_decompress_struct info{};
-  info.err = Install(errors);
+  info.err = Install(jpeg, errors);
   if (setjmp(errors.at) != 0) {
-    jpeg_destroy_decompress(&info);
+    jpeg.DestroyDecompress(&info);
     throw std::runtime_error(std::string("cannot decode the page's JPEG stream: ") + errors.message);
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, page.data.data(), static_cast<unsigned long>(page.data.size()));
-  jpeg_read_header(&info, TRUE);
+  jpeg.CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
+  jpeg.MemSrc(&info, page.data.data(), static_cast<unsigned long>(page.data.size()));
+  jpeg.ReadHeader(&info, TRUE);
   info.out_color_space = info.num_components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_start_decompress(&info);
+  jpeg.StartDecompress(&info);
   const uint64_t lineBytes = uint64_t{info.output_width} * info.output_components;
   if (info.output_width != page.width || info.output_height != page.length) {
-    jpeg_destroy_decompress(&info);
+    jpeg.DestroyDecompress(&info);
     throw std::runtime_error("the page's JPEG stream is " + std::to_string(info.output_width) + " x " +
                              std::to_string(info.output_height) + ", not the page announced");
   }
   out.data.resize(lineBytes * info.output_height);
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = out.data.data() + lineBytes * info.output_scanline;
-    jpeg_read_scanlines(&info, &row, 1);
+    jpeg.ReadScanlines(&info, &row, 1);
   }
   out.width = info.output_width;
   out.length = info.output_height;
   out.samplesPerPixel = static_cast<uint32_t>(info.output_components);
   out.photometric = out.samplesPerPixel == 3 ? kPhotometricRgb : kPhotometricMinIsBlack;
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  jpeg.FinishDecompress(&info);
+  jpeg.DestroyDecompress(&info);
   return out;
 }
 
 std::pair<uint16_t, uint16_t> JpegSubsampling(const PageImage& page) {
+  const JpegLibrary& jpeg = Jpeg();
   JpegErrors errors;
   jpeg_decompress_struct info{};
-  info.err = Install(errors);
+  info.err = Install(jpeg, errors);
   std::pair<uint16_t, uint16_t> factors{1, 1};
   if (setjmp(errors.at) == 0) {
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, page.data.data(), static_cast<unsigned long>(page.data.size()));
-    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.num_components == 3) {
+    jpeg.CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
+    jpeg.MemSrc(&info, page.data.data(), static_cast<unsigned long>(page.data.size()));
+    if (jpeg.ReadHeader(&info, TRUE) == JPEG_HEADER_OK && info.num_components == 3) {
       factors = {static_cast<uint16_t>(info.comp_info[0].h_samp_factor),
                  static_cast<uint16_t>(info.comp_info[0].v_samp_factor)};
     }
   }
-  jpeg_destroy_decompress(&info);
+  jpeg.DestroyDecompress(&info);
   return factors;
 }
 

@@ -7,7 +7,6 @@
 // text (3 % larger), and within 0.3 % of libpng's defaults' or smaller. Its deeper levels save a
 // further 3 to 10 % at 2.5 to 4 times the time; the up and Paeth filters make the files larger.
 
-#include <libdeflate.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/isisscan/DeflateLibrary.h"
 #include "host/isisscan/PageWriters.h"
 #include "host/isisscan/PixelRows.h"
 #include "wire/Bytes.h"
@@ -50,8 +50,8 @@ void WriteChunk(int fd, const char (&type)[5], const uint8_t* data, size_t size)
   uint8_t head[8];
   wire::StoreBE32(head, static_cast<uint32_t>(size));
   std::memcpy(head + 4, type, 4);
-  uint32_t crc = libdeflate_crc32(0, head + 4, 4);
-  if (size > 0) crc = libdeflate_crc32(crc, data, size);
+  uint32_t crc = Deflate().Crc32(0, head + 4, 4);
+  if (size > 0) crc = Deflate().Crc32(crc, data, size);
   uint8_t tail[4];
   wire::StoreBE32(tail, crc);
   WriteAll(fd, head, sizeof head);
@@ -60,13 +60,13 @@ void WriteChunk(int fd, const char (&type)[5], const uint8_t* data, size_t size)
 }
 
 struct CompressorFree {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  void operator()(libdeflate_compressor* c) const { Deflate().FreeCompressor(c); }
 };
 
 // One compressor for the thread's pages: its tables are made once.
 libdeflate_compressor& Compressor() {
   thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
+      Deflate().AllocCompressor(kDeflateLevel));
   if (!compressor) throw std::runtime_error("cannot write the PNG file: no memory for its compressor");
   return *compressor;
 }
@@ -89,9 +89,9 @@ void WritePixels(int fd, const PageImage& page) {
   }
   libdeflate_compressor& compressor = Compressor();
   PageBytes deflated;
-  deflated.resize(libdeflate_zlib_compress_bound(&compressor, filtered.size()));
+  deflated.resize(Deflate().ZlibCompressBound(&compressor, filtered.size()));
   const size_t size =
-      libdeflate_zlib_compress(&compressor, filtered.data(), filtered.size(), deflated.data(), deflated.size());
+      Deflate().ZlibCompress(&compressor, filtered.data(), filtered.size(), deflated.data(), deflated.size());
   if (size == 0) throw std::runtime_error("cannot write the PNG file: its compression failed");
 
   uint8_t header[13];

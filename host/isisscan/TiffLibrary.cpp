@@ -1,10 +1,9 @@
 #include "host/isisscan/TiffLibrary.h"
 
-#include <dlfcn.h>
-
 #include <stdexcept>
 #include <string>
-#include <type_traits>
+
+#include "host/isisscan/RuntimeLibrary.h"
 
 namespace isisscan {
 
@@ -16,31 +15,18 @@ struct Loaded {
 };
 
 Loaded Load() {
+  RuntimeLibrary library(M470_LIBTIFF_SONAME);
   Loaded loaded;
-  // Kept for the process: pages keep coming, and libtiff holds no state of ours to give back.
-  void* library = dlopen(M470_LIBTIFF_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    loaded.error = std::string("cannot load " M470_LIBTIFF_SONAME) + (why ? ": " + std::string(why) : "");
-    return loaded;
-  }
-  bool complete = true;
-  auto resolve = [&](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
-    if (!slot && complete) {
-      complete = false;
-      loaded.error = std::string(M470_LIBTIFF_SONAME " lacks ") + name;
-    }
-  };
   TiffLibrary& f = loaded.functions;
-  resolve(f.SetErrorHandler, "TIFFSetErrorHandler");
-  resolve(f.SetWarningHandler, "TIFFSetWarningHandler");
-  resolve(f.ClientOpen, "TIFFClientOpen");
-  resolve(f.SetField, "TIFFSetField");
-  resolve(f.WriteRawStrip, "TIFFWriteRawStrip");
-  resolve(f.Flush, "TIFFFlush");
-  resolve(f.Close, "TIFFClose");
-  if (!complete) loaded.functions = {};
+  library.Resolve(f.SetErrorHandler, "TIFFSetErrorHandler");
+  library.Resolve(f.SetWarningHandler, "TIFFSetWarningHandler");
+  library.Resolve(f.ClientOpen, "TIFFClientOpen");
+  library.Resolve(f.SetField, "TIFFSetField");
+  library.Resolve(f.WriteRawStrip, "TIFFWriteRawStrip");
+  library.Resolve(f.Flush, "TIFFFlush");
+  library.Resolve(f.Close, "TIFFClose");
+  loaded.error = library.Error();
+  if (!loaded.error.empty()) loaded.functions = {};
   return loaded;
 }
 

@@ -371,7 +371,7 @@ char DimsLetter(Dims dims) {
 std::string Render(const TagRowC& row, const DriverMembersC& m) {
   const auto value = [&m](const ValueSrc& src) { return std::to_string(src.member ? m.*src.member : src.value); };
   if (row.view.tag && (row.view.ops & kViewChoices)) return std::string("X:") + row.view.tag;
-  const ChoiceRule& c = row.choices;
+  const ChoiceRule& c = row.ChoiceRules();
   switch (c.kind) {
     case ChoiceKind::kInherited:
       return row.kit ? "kit" : "cur";

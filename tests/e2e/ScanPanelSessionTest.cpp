@@ -10,8 +10,10 @@
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/folders/Folders.h"
 #include "platform/library/Library.h"
+#include "platform/Sanitizers.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/FontFiles.h"
 #include "platform/ui/window/Render.h"
@@ -79,10 +81,40 @@ std::string MappedPaintingLibrary() {
   return {};
 }
 
+#if !M470_ADDRESS_SANITIZER
+// The driver library's pages this process has written, in KB: its own copies of them (Anonymous in
+// its mappings; a file just written is dirty in the page cache, so Private_Dirty would count pages
+// never written here). The loader writes every page of relocated tables and vtables at the start,
+// and the driver its data. -1 when the map cannot be read.
+long DriverLibraryWrittenKilobytes() {
+  std::ifstream smaps("/proc/self/smaps");
+  if (!smaps) return -1;
+  std::string line;
+  bool driver = false;
+  long written = 0;
+  while (std::getline(smaps, line)) {
+    if (line.empty()) continue;
+    const size_t colon = line.find(':');
+    const bool field = colon != std::string::npos && line.find(' ') > colon;
+    if (!field) {
+      driver = line.size() >= 11 && line.compare(line.size() - 11, 11, "/libM470.so") == 0;
+    } else if (driver && line.rfind("Anonymous:", 0) == 0) {
+      written += std::strtol(line.c_str() + colon + 1, nullptr, 10);
+    }
+  }
+  return written;
+}
+
+// The catalogue's rows keep their rarely set rules beside them and the library holds only what it
+// reaches: the pages written at the start stay below this (they were over 400 KB).
+constexpr long kMostDriverWrittenKilobytes = 360;
+#endif
+
 // An application opens the driver with the panel library in its place and starts it (the driver
-// makes the panel, hidden), then starts a page with nothing in the feeder. 0, or the step that went
-// wrong.
-int StartWithAnEmptyFeeder() {
+// makes the panel, hidden), then starts a page with nothing in the feeder. With `scannerChosen` it
+// names the scanner before the start, as isis-scan does; else the driver asks for one (the
+// chooser's headless answer). 0, or the step that went wrong.
+int StartWithAnEmptyFeeder(bool scannerChosen) {
   // Nor at the program's start, the platform library loaded: else the check below checks nothing.
   if (!MappedPaintingLibrary().empty()) return 20;
   Dv1HostReset();
@@ -95,6 +127,10 @@ int StartWithAnEmptyFeeder() {
     if (host.Load() != 0) return 1;
     if (host.Open() < 0) return 2;
     if (host.LinkNextModule() != 0) return 3;
+    if (scannerChosen && host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(ISIS_TAG_CONFIG_1),
+                                   reinterpret_cast<intptr_t>("Tarvo M-470 on STI - 0000")) != 0) {
+      return 15;
+    }
     if (host.Send(ZIZ_DRV_SDRIVER) < 0) return 4;
     platform::library::LoadResult loaded = platform::library::Library::Load("Shared Files", "vedavavi.dll");
     if (!loaded) return 5;
@@ -107,6 +143,16 @@ int StartWithAnEmptyFeeder() {
     if (platform::ui::WindowPixelsMade() != 0) return 9;
     // Nor the painting library, nor the libraries it draws with.
     if (!MappedPaintingLibrary().empty()) return 10;
+    // Nor, with no chooser shown, the driver's dialog templates and texts: no dialog asked for them.
+    const platform::ui::HINSTANCE driverModule = platform::ui::GetModuleHandleA("M470");
+    if (!driverModule) return 11;
+    if (scannerChosen && platform::ui::FindDialogTemplate(driverModule, "ABOUTDIALOG")) return 12;
+#if !M470_ADDRESS_SANITIZER
+    // Not under the address sanitizer, which puts room around every table.
+    const long written = DriverLibraryWrittenKilobytes();
+    if (written < 0) return 13;
+    if (written > kMostDriverWrittenKilobytes) return 14;
+#endif
     host.Unload();
   }
   Dv1HostReset();
@@ -116,7 +162,13 @@ int StartWithAnEmptyFeeder() {
 // A fresh process, as a program that scans meets it.
 TEST(ScanPanelStart, AHiddenPanelAndAnEmptyFeederBringUpNoFontsNoWindowPixelsAndNoPaintingLibrary) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(StartWithAnEmptyFeeder()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(StartWithAnEmptyFeeder(false)), ::testing::ExitedWithCode(0), "");
+}
+
+// The same with the scanner named before the start: no dialog is shown, so none is made ready.
+TEST(ScanPanelStart, WithTheScannerChosenNoDialogOfTheDriverIsMadeReady) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(StartWithAnEmptyFeeder(true)), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- The panel in a real window under Xvfb ----

@@ -259,6 +259,30 @@ TEST_F(TagValidation, TheScanThreadKeepsWhatItComputedAtEachWindowWhileTheWindow
   EXPECT_EQ(window.GetLong(0), -1);
 }
 
+// A value kept for the scan thread takes the room of its element at its window, made when first
+// kept: a scan that reads a tag at one window makes no room for the elements and windows it never
+// reads.
+TEST_F(TagValidation, TheScanThreadMakesRoomOnlyForTheValuesItKeeps) {
+  TestLongTagC perWindow(&m_Driver, "Brightness", 105, LongChoices::List({10, 20, 30}, 10), {"Window"});
+  perWindow.m_Cached = true;
+  m_Driver.InitTags();
+  SDKTagBaseC& window = m_Driver.m_Window;
+  window.SetLong(0, 1);
+  m_Driver.SetScanThreadId(std::this_thread::get_id());
+  m_Driver.EnableTagCaches();
+
+  const uint64_t before = SDKTagBaseC::ScanValuesMade();
+  EXPECT_EQ(perWindow.GetValidLong(0, false), 10);
+  EXPECT_EQ(SDKTagBaseC::ScanValuesMade() - before, 1u);
+  const int32_t reads = perWindow.m_ChoiceReads;
+  EXPECT_EQ(perWindow.GetValidLong(0, false), 10);
+  EXPECT_EQ(perWindow.m_ChoiceReads, reads);  // kept, in the room made
+  EXPECT_EQ(SDKTagBaseC::ScanValuesMade() - before, 1u);
+  window.SetLong(0, -1);
+  EXPECT_EQ(perWindow.GetValidLong(0, false), 10);
+  EXPECT_EQ(SDKTagBaseC::ScanValuesMade() - before, 2u);
+}
+
 // A tag whose one choice is another tag's value plus an offset, as the depth tags offer what the
 // other depth allows.
 class FollowingTagC : public TestLongTagC {

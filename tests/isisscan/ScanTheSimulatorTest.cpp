@@ -35,6 +35,7 @@
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -731,6 +732,24 @@ TEST_F(ScanOverSocket, AnEmptyTraySaysSoWithItsOwnExitStatus) {
   const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
   EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
   EXPECT_TRUE(isistest::Has(run, "the feeder is empty, nothing scanned")) << run.out;
+}
+
+// The libraries of the file writers are opened by the first page that needs them: a batch that
+// writes none does not load them at its start, whatever the files it would have written.
+TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfTheFileWriters) {
+  ASSERT_TRUE(m_Simulator.Start());
+  for (const char* pattern : {"page-%03d.tif", "page-%03d.png", "page-%03d.jpg"}) {
+    SCOPED_TRACE(pattern);
+    m470test::ScopedEnvironment environment;
+    // The loader names each object it maps.
+    environment.Set("LD_DEBUG", "files");
+    const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / pattern).string()});
+    EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
+    ASSERT_TRUE(isistest::Has(run, "file=libsti.so")) << "the loader did not say what it mapped";
+    for (const char* library : {"file=libtiff", "file=libjpeg", "file=libdeflate"}) {
+      EXPECT_FALSE(isistest::Has(run, library)) << library;
+    }
+  }
 }
 
 TEST_F(ScanOverSocket, BadOutputNamesAreRefusedBeforeAnySheetMoves) {

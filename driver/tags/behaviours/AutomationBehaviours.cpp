@@ -316,7 +316,7 @@ const char* BorderModeBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_
   if (method) {
     // The methods BorderModeMethod offers, whether or not it is itself offered now.
     const SDKChoicePtrC methods = BorderModeMethodBehaviourC().GetChoices(*method);
-    const tagrow::TextRule& texts = method->Row().texts;
+    const tagrow::TextRule& texts = method->Row().TextRules();
     for (int32_t n = 0; n < methods->GetCount(); ++n) {
       if (methods->GetLong(n) != value) continue;
       for (int32_t t = 0; t < texts.count; ++t) {

@@ -175,7 +175,7 @@ const char* FilterTextEnhancedModeDlgBehaviourC::GetChoiceText(const CatalogueTa
   const int32_t value = choices->GetLong(k);
   if (value < 0) return SDKStdTranslate(&tag.Driver(), "None");
   if (const auto* const mode = dynamic_cast<const CatalogueTagI*>(tag.Find("FilterTextEnhancedMode"))) {
-    const tagrow::TextRule& texts = mode->Row().texts;
+    const tagrow::TextRule& texts = mode->Row().TextRules();
     for (int32_t n = 0; n < texts.count; ++n) {
       if (texts.labels[n].value == value) return SDKStdTranslate(&tag.Driver(), texts.labels[n].text);
     }

@@ -37,23 +37,24 @@ bool CurveDialogShown(const CatalogueTagI& t) { return t.LongOf("Gamma") != 0 &&
 
 constexpr TagRowC Table(const char* name, uint16_t number, const char* behaviour) {
   return {.name = name, .number = number, .behaviour = behaviour, .broadcast = true, .saved = Saved::kYes,
-          .choices = Range(Val(0), Val(255), Val(1), Val(0), 256), .available = Always()};
+          .choices = Beside<[] { return Range(Val(0), Val(255), Val(1), Val(0), 256); }>, .available = Always()};
 }
 constexpr TagRowC Length(const char* name, uint16_t number, const char* behaviour) {
   return {.name = name, .number = number, .behaviour = behaviour, .saved = Saved::kYes,
-          .choices = List({256}, Val(256)), .available = Always()};
+          .choices = Beside<[] { return List({256}, Val(256)); }>, .available = Always()};
 }
 constexpr TagRowC Mode(const char* name, const char* behaviour) {
   return {.name = name, .behaviour = behaviour, .broadcast = true, .saved = Saved::kYes,
-          .choices = List({0, 1}, Val(1)), .available = WhileNonZero("Gamma"), .disabled = Disabled(-1)};
+          .choices = Beside<[] { return List({0, 1}, Val(1)); }>, .available = WhileNonZero("Gamma"),
+          .disabled = Disabled(-1)};
 }
 constexpr TagRowC Factor(const char* name, const char* behaviour) {
   return {.name = name, .kind = Kind::kRational, .behaviour = behaviour, .broadcast = true, .saved = Saved::kYes,
-          .choices = AnyRat(1, 1), .available = Always()};
+          .choices = Beside<[] { return AnyRat(1, 1); }>, .available = Always()};
 }
 
 const TagRowC kRows[] = {
-    {.name = "GammaColor", .behaviour = "GammaColorC", .choices = BuiltBy(&Channels),
+    {.name = "GammaColor", .behaviour = "GammaColorC", .choices = Beside<[] { return BuiltBy(&Channels); }>,
      .available = WhileNonZero("Gamma")},
     Table("GammaGrayFront", TAG_GAMMA_GRAY_FRONT, "GammaGrayFrontC"),
     Table("GammaGrayBack", TAG_GAMMA_GRAY_BACK, "GammaGrayBackC"),
@@ -67,7 +68,7 @@ const TagRowC kRows[] = {
     Length("GammaRedLength", TAG_GAMMA_RED_LENGTH, "GammaRedLengthC"),
     Length("GammaGreenLength", TAG_GAMMA_GREEN_LENGTH, "GammaGreenLengthC"),
     Length("GammaBlueLength", TAG_GAMMA_BLUE_LENGTH, "GammaBlueLengthC"),
-    {.name = "GammaMode", .behaviour = "GammaModeC", .choices = List({0, 1}, Val(1)),
+    {.name = "GammaMode", .behaviour = "GammaModeC", .choices = Beside<[] { return List({0, 1}, Val(1)); }>,
      .available = WhileNonZero("Gamma"), .disabled = Disabled(-1)},
     Mode("GammaModeGrayFront", "GammaModeGrayFrontC"),
     Mode("GammaModeGrayBack", "GammaModeGrayBackC"),
@@ -77,10 +78,11 @@ const TagRowC kRows[] = {
     Mode("GammaModeRedBack", "GammaModeRedBackC"),
     Mode("GammaModeGreenBack", "GammaModeGreenBackC"),
     Mode("GammaModeBlueBack", "GammaModeBlueBackC"),
-    {.name = "GammaFactor", .kind = Kind::kRational, .behaviour = "GammaFactorC", .choices = AnyRat(1, 1),
+    {.name = "GammaFactor", .kind = Kind::kRational, .behaviour = "GammaFactorC",
+     .choices = Beside<[] { return AnyRat(1, 1); }>,
      .available = When(&FactorShown), .disabled = DisabledRat(1, 1)},
-    {.name = "GammaFactorLong", .behaviour = "GammaFactorLongC", .choices = Range(2, 50, 10),
-     .available = Through("GammaFactor"), .disabled = Disabled(10), .texts = TextTenths()},
+    {.name = "GammaFactorLong", .behaviour = "GammaFactorLongC", .choices = Beside<[] { return Range(2, 50, 10); }>,
+     .available = Through("GammaFactor"), .disabled = Disabled(10), .texts = Beside<[] { return TextTenths(); }>},
     Factor("GammaFactorGrayFront", "GammaFactorGrayFrontC"),
     Factor("GammaFactorGrayBack", "GammaFactorGrayBackC"),
     Factor("GammaFactorRedFront", "GammaFactorRedFrontC"),
@@ -90,8 +92,10 @@ const TagRowC kRows[] = {
     Factor("GammaFactorGreenBack", "GammaFactorGreenBackC"),
     Factor("GammaFactorBlueBack", "GammaFactorBlueBackC"),
     {.name = "Gamma", .number = TAG_GAMMA, .behaviour = "GammaC", .broadcast = true,
-     .choices = List({0, 1}, Val(0)), .available = Always(), .texts = Texts({{0, "Standard"}, {1, "Custom"}})},
-    {.name = "GammaOpenDialogEnabled", .behaviour = "GammaOpenDialogEnabledC", .choices = List({0, 1}, Val(0)),
+     .choices = Beside<[] { return List({0, 1}, Val(0)); }>, .available = Always(),
+     .texts = Beside<[] { return Texts({{0, "Standard"}, {1, "Custom"}}); }>},
+    {.name = "GammaOpenDialogEnabled", .behaviour = "GammaOpenDialogEnabledC",
+     .choices = Beside<[] { return List({0, 1}, Val(0)); }>,
      .available = When(&CurveDialogShown), .disabled = Disabled(0)},
 };
 

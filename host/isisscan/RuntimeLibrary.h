@@ -1,0 +1,36 @@
+#pragma once
+// A library of the image writers, opened by its run-time name when a page first needs it: a batch
+// that writes no page of its kind (an empty feeder, another file format) does not pay for loading
+// and relocating it at every start.
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace isisscan {
+
+class RuntimeLibrary {
+ public:
+  // Kept for the process: pages keep coming, and the library holds no state of ours to give back.
+  explicit RuntimeLibrary(const char* soname) : m_Name(soname), m_Handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
+    if (!m_Handle) {
+      const char* why = dlerror();
+      m_Error = "cannot load " + m_Name + (why ? ": " + std::string(why) : "");
+    }
+  }
+  // Fills `slot`, or notes the first name missing (the slot stays null).
+  template <class F>
+  void Resolve(F*& slot, const char* name) {
+    slot = m_Handle ? reinterpret_cast<F*>(dlsym(m_Handle, name)) : nullptr;
+    if (!slot && m_Error.empty()) m_Error = m_Name + " lacks " + name;
+  }
+  // Empty when the library and every name resolved were found.
+  const std::string& Error() const noexcept { return m_Error; }
+
+ private:
+  std::string m_Name;
+  void* m_Handle;
+  std::string m_Error;
+};
+
+}  // namespace isisscan
