@@ -73,7 +73,7 @@ int32_t TakeItem(const PanelItemRecord* record) {
   }
   std::lock_guard guard(Model().lock);
   PanelItem& item = Model().items[id];
-  if (record->Flags & (kFlagValue | kFlagValueOnly)) {
+  if ((record->Flags & (kFlagValue | kFlagValueOnly)) && !Model().held.contains(id)) {
     item.hasValue = true;
     item.value = record->Value;
   }

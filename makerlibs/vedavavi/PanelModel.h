@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class PanelModel {
   std::mutex lock;
   std::map<int32_t, PanelItem> items;
   std::deque<int32_t> changed;  // items the user changed, for the driver's collection
+  // The user's changes on the panel that the driver has not collected yet keep their values against
+  // the driver's pushes: a push may carry what the driver read before the change.
+  std::set<int32_t> held;
   uint32_t state = 0;
   uint32_t keys = 0;
   int32_t lastAnswer = 0;

@@ -228,11 +228,12 @@ int32_t Request(HWND window, int32_t type, intptr_t value, void* reply) {
 // changes, Stop takes the kept settings back (request 8). The pre-scan view has its own way back.
 void UserChanged(HWND window, int32_t id, int32_t value) {
   bool first = false;
+  const bool onPanel = GetWindowLongPtrA(window, GWLP_USERDATA) != kViewMark;
   {
     std::lock_guard guard(Model().lock);
     const PanelItem& item = Model().items[id];
     if (item.hasValue && item.value == value) return;
-    first = !Model().settingsKept && GetWindowLongPtrA(window, GWLP_USERDATA) != kViewMark;
+    first = !Model().settingsKept && onPanel;
   }
   if (first && Request(window, kRequestSaveSettings, 0, nullptr) == 0) {
     std::lock_guard guard(Model().lock);
@@ -244,6 +245,7 @@ void UserChanged(HWND window, int32_t id, int32_t value) {
     item.hasValue = true;
     item.value = value;
     Model().MarkChanged(id);
+    if (onPanel) Model().held.insert(id);
   }
   PanelItemRecord record;
   record.ItemId = id;
@@ -626,6 +628,8 @@ void OnCommand(HWND dialog, bool isView, int id, int code) {
       Model().keys |= (id == kStart ? kKeyStart : kKeyStop) | (separate ? kKeyNewFile : 0u);
       Model().startPressed = id == kStart;
       kept = std::exchange(Model().settingsKept, false);
+      // Stop takes the changes back: the push of the kept settings shows them.
+      if (kept && id == kStop) Model().held.clear();
     }
     if (kept) Request(dialog, kRequestRestoreSettings, id == kStart ? kSettingsKept : kSettingsBack, nullptr);
     Request(dialog, kRequestButton, id, nullptr);
@@ -855,6 +859,7 @@ VEDAVAVI_EXPORT intptr_t CreatePanelExA(const char* name, uint32_t flags) {
     Model().keys = 0;
     Model().state = 0;
     Model().changed.clear();
+    Model().held.clear();
     Model().settingsKept = false;
   }
   {
@@ -991,6 +996,7 @@ int32_t NextChanged(intptr_t value2) {
   while (!Model().changed.empty()) {
     const int32_t id = Model().changed.front();
     Model().changed.pop_front();
+    Model().held.erase(id);
     const auto found = Model().items.find(id);
     if (found == Model().items.end() || !found->second.hasValue) continue;
     record->ItemId = id;

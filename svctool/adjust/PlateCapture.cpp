@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
-#include <ctime>
 #include <iterator>
 #include <string>
 
 #include "platform/folders/Folders.h"
+#include "platform/time/Clock.h"
+#include "platform/time/WallSeconds.h"
 #include "platform/ui/MessageBox.h"
 #include "svctool/adjust/AdjustSupport.h"
 #include "svctool/adjust/LightRecord.h"
@@ -261,7 +262,9 @@ int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp, const int* form) {
   const int count = form && *form != 0 ? CapturePlateByPrompt(scanner, lamp, nearList, farList)
                                        : CapturePlateByFeed(scanner, lamp, nearList, farList);
   if (count == 0) return 0;
-  const PlateFiles files = BuildPlateFiles(nearList, farList, static_cast<uint32_t>(std::time(nullptr)));
+  // Stamped by the process clock, as every time the tool keeps.
+  const PlateFiles files =
+      BuildPlateFiles(nearList, farList, static_cast<uint32_t>(platform::WallSeconds(platform::GetClock())));
   StorePlateFiles(scanner, files);
   return 0;
 }

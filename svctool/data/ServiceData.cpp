@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 
 #include "platform/time/Clock.h"
+#include "platform/time/WallSeconds.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // Seconds since 1970 by the process clock, low 32 bits: the time a reset records.
 uint32_t ReplacementTime() {
-  std::tm local{};
-  int ms = 0;
-  platform::GetClock().LocalTime(&local, &ms);
-  return static_cast<uint32_t>(static_cast<int64_t>(std::mktime(&local)));
+  return static_cast<uint32_t>(static_cast<int64_t>(platform::WallSeconds(platform::GetClock())));
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ TEST_P(ScanPanelSettingsTest, StartKeepsTheUsersChangeAndStopTakesItBack) {
   meeting->Open();
   ASSERT_TRUE(meeting->WaitDone());
   EXPECT_EQ(Tag("BrightnessManual"), GetParam().kept ? lowest + 1 : before);
+  // The wait's collection after the key: Start brings the change again, Stop left nothing to bring.
+  EXPECT_EQ(Driver().Panel()->CollectPanelChanges(), 0);
+  EXPECT_EQ(Tag("BrightnessManual"), GetParam().kept ? lowest + 1 : before);
   const fs::path kept = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
   EXPECT_FALSE(fs::exists(kept)) << "the kept settings are gone either way";
   EXPECT_FALSE(fs::exists(kept.string() + ".lock")) << "and the lock their writing left";
@@ -159,6 +162,43 @@ TEST_F(ScanPanelLibraryTest, AScriptMovesTheBrightnessAndTheDriverFollows) {
   ASSERT_TRUE(meeting->WaitDone());
   ASSERT_GE(lowest, 1);
   EXPECT_EQ(Tag("BrightnessManual"), lowest + 2);
+}
+
+// The driver pushes its settings as a wait begins, reading each value before it sends it: the
+// person's move of the slider can fall between the two. The push must not take the move back, or
+// the wait's collection would bring the old value to the sheet.
+TEST_F(ScanPanelLibraryTest, APushOfAValueReadBeforeThePersonsChangeLeavesTheChangeForTheCollection) {
+  int32_t lowest = -1;
+  int32_t shown = -1;
+  const auto moved = std::make_shared<Meeting>();
+  const auto look = std::make_shared<Meeting>();
+  const auto meeting = ScriptThePanel("NORMALDIALOG", BrightnessOneAboveLowest(&lowest)
+                                                          .Call([moved](HWND) { moved->Done(); })
+                                                          .Call([look](HWND) { look->WaitOpenAnsweringSends(); })
+                                                          .Call([&shown](HWND panel) {
+                                                            shown = static_cast<int32_t>(SendDlgItemMessageA(
+                                                                panel, vedavavi::kBrightnessValue, TBM_GETPOS, 0, 0));
+                                                          }));
+  StartWithPanel();
+  const int32_t before = Tag("BrightnessManual");
+  ASSERT_NE(before, 1) << "the change must be one";
+  meeting->Open();
+  ASSERT_TRUE(moved->WaitDone());
+  PanelItemRecord pushed;
+  pushed.ItemId = vedavavi::kBrightnessValue;
+  pushed.Flags = 1;
+  pushed.Value = before;
+  ASSERT_EQ(Driver().Panel()->SendItem(&pushed), 0);
+  // The scan thread's copy of the settings, which the collection updates, still holds the old value.
+  Driver().FindTagByName("BrightnessManual")->SetLong(0, before);
+  EXPECT_EQ(Driver().Panel()->CollectPanelChanges(), 0);
+  EXPECT_EQ(Tag("BrightnessManual"), lowest + 1);
+  // Once collected, the change is the driver's: its next push shows.
+  pushed.Value = lowest + 2;
+  ASSERT_EQ(Driver().Panel()->SendItem(&pushed), 0);
+  look->Open();
+  ASSERT_TRUE(meeting->WaitDone());
+  EXPECT_EQ(shown, lowest + 2);
 }
 
 // A second driver that opens and gives the library its scanner information while the first one's

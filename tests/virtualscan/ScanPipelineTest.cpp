@@ -182,10 +182,11 @@ TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
   device().LoadSheet({.front = Sheet(0), .back = {}});
   const Job job{.name = "results", .pages = 1};
   SendJobSettings(job);
-  ASSERT_EQ(Scan(job), 0);
-  // The operator presses the start key while the sheet is scanned.
+  // The operator's start key waits in the device for the panel read the batch makes after the page:
+  // pressed once the scan runs, it could come after that read, which the batch may already have made.
   ASSERT_TRUE(device().PressButton(m470sim::PanelKey::Start));
   device().ClearReceived();
+  ASSERT_EQ(Scan(job), 0);
   const std::vector<uint8_t> page = ReadSide();
   ASSERT_FALSE(page.empty());
   std::array<uint8_t, 16> size{};
@@ -194,7 +195,7 @@ TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
   ASSERT_EQ(m_Vs.ExecRead(autoSize, size.data(), size.size()), 0);
   EXPECT_THAT(size, ::testing::Each(0)) << "no automatic size asked";
   // The batch reads the margins from the device after the page's last piece; this read waits for
-  // them, so the batch has sent all it will to the device when it returns.
+  // them.
   const uint8_t margins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
   ASSERT_EQ(m_Vs.ExecRead(margins, size.data(), size.size()), 0) << "the page's margins as the device read them";
   int marginReads = 0;
@@ -202,15 +203,24 @@ TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
     marginReads += c.cdb[0] == 0x28 && c.cdb[2] == 0x80 && c.cdb[5] == 1;
   }
   EXPECT_EQ(marginReads, 1) << "the batch's own read alone";
-  device().ClearReceived();
   std::array<uint8_t, 8> color{};
   const uint8_t colorMode[10] = {0x28, 0, 0xA0, 0, 0, 0, 0, 0, 8, 0};
   ASSERT_EQ(m_Vs.ExecRead(colorMode, color.data(), color.size()), 0);
   EXPECT_THAT(color, ::testing::Each(0)) << "no detection asked";
+  // The batch reads the panel after the margins, and then tries the next sheet: once the driver
+  // hears that there is none, the batch has sent all it will to the device.
+  int32_t loaded = 0;
+  EXPECT_TRUE(ReadSide(&loaded).empty());
+  EXPECT_EQ(loaded, kVsSenseForDriver);
+  EXPECT_TRUE(m_LastSense.IsSense(3, 0x3A00)) << "the device found no further sheet";
+  for (const m470sim::ReceivedCommand& c : device().Received()) {
+    EXPECT_FALSE(c.cdb[0] == 0x28 && c.cdb[2] == 0xA0) << "the colour mode read went to the device";
+  }
+  device().ClearReceived();
   std::array<uint8_t, 8> panel{};
   const uint8_t readPanel[10] = {0x28, 0, 0x84, 0, 0, 0, 0, 0, 8, 0};
   ASSERT_EQ(m_Vs.ExecRead(readPanel, panel.data(), panel.size()), 0);
-  EXPECT_NE(panel[0] & 0x80, 0) << "the key pressed during the batch";
+  EXPECT_NE(panel[0] & 0x80, 0) << "the key the batch collected";
   EXPECT_TRUE(vstest::Opcodes(device()).empty()) << "every answer came from the batch";
 }
 

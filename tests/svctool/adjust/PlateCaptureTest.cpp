@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/time/Clock.h"
+#include "platform/time/WallSeconds.h"
 #include "platform/ui/MessageBox.h"
 #include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
@@ -71,7 +73,9 @@ TEST_F(PlateCapture, TheCurveInTheDeviceFollowsThePlatesRatioOnBothSidesOfEveryE
   CScanner& scanner = FeederScanner();
   LoadPlate();
   CountingLamp lamp;
+  const std::time_t started = platform::WallSeconds(m_Clock);
   DokotaiAdjustment(scanner, lamp);
+  const std::time_t ended = platform::WallSeconds(m_Clock);
   std::vector<std::string> statuses;
   while (auto message = scanner.GetReportQueue().Get(false)) {
     if (const auto* text = dynamic_cast<const CMessageString*>(message.get())) statuses.push_back(text->GetText());
@@ -93,6 +97,10 @@ TEST_F(PlateCapture, TheCurveInTheDeviceFollowsThePlatesRatioOnBothSidesOfEveryE
   ASSERT_TRUE(m470sim::ReadFlashBytes(m_Simulator->GetDevice().Flash(), 0x10080000, flash.data(), flash.size()));
   EXPECT_EQ(flash, curve);
   EXPECT_EQ(m_Simulator->GetDevice().SensorState().curveStamp, wire::LoadBE32(curve.data()));
+  // The file's creation time is the process clock's: another adjustment a second of real time later
+  // gets its own stamp.
+  EXPECT_GE(wire::LoadLE32(curve.data()), started);
+  EXPECT_LE(wire::LoadLE32(curve.data()), ended);
 
   // Every record of the curve: the plate's ratio x 4096, column by column, within what the
   // smoothing and the integer levels leave (a 12-bit level is within half a step: 0.6 of 4096).
