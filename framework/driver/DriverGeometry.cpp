@@ -7,6 +7,7 @@
 
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/stdtags/StdAreaTags.h"
+#include "framework/tags/SDKTagAsciiC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/values/PackRational16.h"
 
@@ -38,9 +39,11 @@ SDKRatC SDKDriverBaseC::GetMinimumLength() { return m_Features.m_AreaLimits.m_Mi
 bool SDKDriverBaseC::GetPageDimensions(SDKRatC* width, SDKRatC* length) {
   SDKTagBaseC* pageSize = StdTag(kPageSize);
   if (!pageSize) return false;
-  const std::string name = pageSize->GetValidAscii(false);
-  // The tag's own list: its Custom entry carries the custom measures of now.
+  // The tag's own list: its Custom entry carries the custom measures of now. The name is checked
+  // against the same list, built once.
   const SDKChoicePtrC choices = pageSize->GetChoices();
+  auto* text = dynamic_cast<SDKTagAsciiC*>(pageSize);
+  const std::string name = text ? text->GetValidAsciiIn(false, choices.Get()) : pageSize->GetValidAscii(false);
   const auto* list = dynamic_cast<const SDKChoiceListAsciiC*>(choices.Get());
   const SDKAsciiChoiceItemC* entry = nullptr;
   for (int32_t k = 0; list && k < list->GetCount() && !entry; ++k) {

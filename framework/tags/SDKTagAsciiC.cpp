@@ -34,8 +34,18 @@ const char* SDKTagAsciiC::GetValidAscii(bool direct) {
   if (!direct && OnScanThread()) return GetScanAscii();
   if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
   const char* t = ShownAsciiWhenAvailable();
-
   const SDKChoicePtrC choices = ChoicesWhenAvailable();
+  return CheckedAscii(t, choices.Get());
+}
+
+const char* SDKTagAsciiC::GetValidAsciiIn(bool direct, const SDKChoiceBaseC* choices) {
+  if (!direct && OnScanThread()) return GetScanAscii();
+  if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
+  // Available here means available to the GetChoices() before as well: its gate asks the same.
+  return CheckedAscii(ShownAsciiWhenAvailable(), choices);
+}
+
+const char* SDKTagAsciiC::CheckedAscii(const char* t, const SDKChoiceBaseC* choices) {
   if (!choices || choices->GetFlags() != SDK_CHOICE_LIST) return t;
   for (int32_t k = choices->GetCount() - 1; k >= 0; --k) {
     if (std::strcmp(choices->GetAscii(k), t) == 0) return t;

@@ -19,6 +19,9 @@ class SDKTagAsciiC : public SDKTagC<SDKAsciiC> {
   // A text not in a list reads as the list's default, held in a buffer of the calling thread
   // until its next call.
   const char* GetValidAscii(bool direct) override;
+  // As GetValidAscii, checked against `choices`: what GetChoices() answered just before, at the same
+  // window, so that a reader needing the list as well builds it once.
+  const char* GetValidAsciiIn(bool direct, const SDKChoiceBaseC* choices);
   void SetValidAscii(const char* text) override;
   const char* GetDisabledAscii() const override;      // GetDisabledValue
   const char* GetScanAscii() override;                // GetValidAscii(true)
@@ -40,6 +43,8 @@ class SDKTagAsciiC : public SDKTagC<SDKAsciiC> {
   }
 
  private:
+  // t when `choices` is no list or holds it; else the list's default.
+  static const char* CheckedAscii(const char* t, const SDKChoiceBaseC* choices);
   CNodeListManager<SDKAsciiChoiceItemC>& Manager();
 
   std::unique_ptr<CNodeListManager<SDKAsciiChoiceItemC>> m_Manager;

@@ -2,6 +2,10 @@
 // or entry gives.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "framework/caps/SDKCapsC.h"
 #include "framework/caps/SDKCapsMemoC.h"
 
@@ -60,6 +64,41 @@ TEST(CapsTable, RememberedValuesAnswerAsTheTableForEachSetAndTable) {
     EXPECT_EQ(memo.GetLong(r.table, r.set, r.id, -5), SDKCapsC(r.set, r.table).GetLong(r.id, -5));
     EXPECT_EQ(memo.GetLong(r.table, r.set, r.id, -6), SDKCapsC(r.set, r.table).GetLong(r.id, -6));
   }
+}
+
+// A set given in several blocks answers with its first entry of an id, as the table does; the
+// values of a set are gathered at its first read, so ids read later answer from the same gathering.
+TEST(CapsTable, RememberedValuesOfASetInSeveralBlocksAnswerAsTheTable) {
+  const SDKCapsEntry table[] = {SDKCapsSet(470), SDKCap(1002, 5), SDKCap(1000, 1), SDKCapsSet(471), SDKCap(1001, 8),
+                                SDKCapsSet(470), SDKCap(1000, 3), SDKCap(1001, 4), SDKCapFree(), SDKCapsEnd()};
+  const SDKCapsMemoC memo;
+  for (const int32_t set : {470, 471, 470, 472, 471}) {
+    for (const int32_t id : {1000, 1001, 1002, 1003, 1000, SDK_CAPS_FREE}) {
+      SCOPED_TRACE(testing::Message() << "set " << set << " id " << id);
+      EXPECT_EQ(memo.GetLong(table, set, id, -5), SDKCapsC(set, table).GetLong(id, -5));
+    }
+  }
+}
+
+// Readers of two sets at once, on several threads, each get their own set's values.
+TEST(CapsTable, RememberedValuesAnswerReadersOfSeveralSetsAtOnce) {
+  const SDKCapsEntry table[] = {SDKCapsSet(470), SDKCap(1000, 1), SDKCap(1001, 2), SDKCapsSet(471), SDKCap(1000, 7),
+                                SDKCapsEnd()};
+  const SDKCapsMemoC memo;
+  constexpr int kReads = 20000;
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      for (int k = 0; k < kReads; ++k) {
+        const int32_t set = (t + k) % 2 == 0 ? 470 : 471;
+        const int32_t id = k % 3 == 0 ? 1001 : 1000;
+        if (memo.GetLong(table, set, id, -5) != SDKCapsC(set, table).GetLong(id, -5)) ++wrong;
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

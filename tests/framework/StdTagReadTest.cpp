@@ -1,5 +1,8 @@
 // Reads of the standard tags: an application reads the value it stored, the driver reads it
 // fitted into the choices.
+#include <string>
+#include <vector>
+
 #include "tests/framework/StdTagTestDriver.h"
 #include "tests/support/ThrownCode.h"
 
@@ -29,6 +32,29 @@ TEST_F(StdTagTest, AResolutionOutsideTheChoicesIsRefused) {
   }
   Tags().m_XResolution.SetRat(0, SDKRatC(300));
   EXPECT_EQ(Tags().m_YResolution.GetRat(0), SDKRatC(300));
+}
+
+// A reader that has the list already checks the value against it: the answer is the validated read's,
+// for each listed value, an unlisted one, an empty one and one the application excluded.
+TEST_F(StdTagTest, ATextCheckedAgainstTheListAskedBeforeReadsAsTheValidatedRead) {
+  SDKStdPageSizeC& tag = Tags().m_PageSize;
+  std::vector<std::string> values{"B5", ""};
+  {
+    const SDKChoicePtrC choices = tag.GetChoices();
+    ASSERT_GT(choices->GetCount(), 1);
+    for (int32_t k = 0; k < choices->GetCount(); ++k) values.emplace_back(choices->GetAscii(k));
+  }
+  for (const bool excluded : {false, true}) {
+    for (const std::string& value : values) {
+      SCOPED_TRACE(testing::Message() << "value \"" << value << "\" excluded " << excluded);
+      tag.SetAscii(value.c_str());
+      if (excluded) tag.AddExcludedChoice(value.c_str());
+      const std::string valid = tag.GetValidAscii(false);
+      const SDKChoicePtrC choices = tag.GetChoices();
+      EXPECT_EQ(tag.GetValidAsciiIn(false, choices.Get()), valid);
+      tag.ClearExcludedChoices();
+    }
+  }
 }
 
 }  // namespace
