@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -282,6 +284,34 @@ TEST(SimulatorSocket, APeerOfAnotherUserIsRefused) {
     EXPECT_EQ(exitCode(child), 0);
     for (int end : {listening[0], listening[1], finished[0], finished[1]}) close(end);
   }
+}
+
+// The threads of this process.
+std::set<std::string> Threads() {
+  std::set<std::string> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    threads.insert(entry.path().filename().string());
+  }
+  return threads;
+}
+
+// A client that has seen the server hang up comes back to a server that has let go of its
+// connection: the thread that served it serves the next one.
+TEST_F(GuardedServer, ServesOneClientAfterAnotherOnTheSameThread) {
+  Serve({});
+  // The threads while the server serves a client (which it does once it has answered).
+  const auto threadsServing = [] {
+    const Fd fd = Raw();
+    EXPECT_TRUE(m470sim::proto::Send(fd.Get(), static_cast<uint8_t>(m470sim::proto::Type::Devices), {},
+                                     m470sim::net::After(kGuard)));
+    EXPECT_TRUE(m470sim::proto::Receive(fd.Get(), m470sim::net::After(kGuard)));
+    const std::set<std::string> threads = Threads();
+    EXPECT_EQ(shutdown(fd.Get(), SHUT_WR), 0);
+    EXPECT_TRUE(HungUp(fd));
+    return threads;
+  };
+  const std::set<std::string> first = threadsServing();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(threadsServing(), first) << i;
 }
 
 // A frame's memory follows the bytes that arrived: a peer that announces the largest frame and
