@@ -50,7 +50,10 @@ void KeepServing(std::vector<uint8_t>& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness harness;
-  std::vector<uint8_t> bytes(data, data + size);
+  // Kept for the run: an input costs no fresh memory of its own.
+  static std::vector<uint8_t> bytes;
+  static std::vector<uint8_t> answer(64 * 1024);
+  bytes.assign(data, data + size);
   KeepServing(bytes);
 
   m470sim::net::Fd fd(m470sim::net::Connect(harness.path));
@@ -58,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Writes and reads at once: a client that does not read its answers would stall the server.
   size_t sent = 0;
   if (bytes.empty()) shutdown(fd.Get(), SHUT_WR);
-  std::vector<uint8_t> answer(64 * 1024);
   for (;;) {
     pollfd p{fd.Get(), static_cast<short>(POLLIN | (sent < bytes.size() ? POLLOUT : 0)), 0};
     if (poll(&p, 1, -1) < 0) {
@@ -76,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;  // the server ended the connection
     }
   }
+  // The server hangs up once it holds nothing of the connection. The device's log of the commands
+  // an input sent goes with the input, so that the next one starts from the same device.
+  harness.simulator.GetDevice().ClearReceived();
   return 0;
 }

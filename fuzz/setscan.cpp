@@ -17,17 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t bufferSize = input.U8();
   const std::string_view text = input.Text(input.Left());
 
-  const std::string files[] = {GetUserSetscanPath(), GetCommonSetscanPath(),
-                               platform::profile::ProfilePath("setscan.ini").string()};
+  // The sysroot stays for the run, and with it the files' places and folders.
+  static const std::string files[] = {GetUserSetscanPath(), GetCommonSetscanPath(),
+                                      platform::profile::ProfilePath("setscan.ini").string()};
   for (const std::string& f : files) std::remove(f.c_str());
   std::ofstream(files[which], std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 
+  // Exactly the size asked for, so that a write past it is caught.
+  std::vector<char> buffer(bufferSize);
   for (const std::string& section : platform::profile::ReadSectionNames(files[which])) {
     for (const std::string& key : platform::profile::ReadKeyNames(files[which], section)) {
       GetSetscanString(section.c_str(), key.c_str(), "none");
       GetSetscanInt(section.c_str(), key.c_str(), -1);
-      // Exactly the size asked for, so that a write past it is caught.
-      std::vector<char> buffer(bufferSize);
       const size_t placed = GetSetscanString(section.c_str(), key.c_str(), "", buffer.data(), buffer.size());
       fuzz::Check(bufferSize == 0 ? placed == 0 : placed < bufferSize && buffer[placed] == '\0');
     }

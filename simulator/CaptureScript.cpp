@@ -97,10 +97,16 @@ bool EncodeCaptureScript(std::optional<std::string_view> value, proto::Writer& p
   if (!value || value->empty()) return false;
   std::ifstream in{std::string(*value), std::ios::binary};
   if (!in) return false;
+  // Read as it comes, up to one byte past the limit: a short script does not pay for the longest.
   std::string text;
-  text.resize(kScriptBytesMax + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  std::array<char, 16 * 1024> piece;
+  while (text.size() <= kScriptBytesMax) {
+    const size_t want = std::min(piece.size(), kScriptBytesMax + 1 - text.size());
+    in.read(piece.data(), static_cast<std::streamsize>(want));
+    const size_t got = static_cast<size_t>(in.gcount());
+    text.append(piece.data(), got);
+    if (got < want) break;
+  }
   if (!ParseCaptureScript(text)) return false;
   // A text field holds 255 bytes; a script is longer.
   payload.Bytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

@@ -7,6 +7,13 @@
 
 namespace m470sim::proto {
 
+namespace {
+
+// What a frame's payload gets before its bytes arrive; it doubles as they do.
+constexpr size_t kFirstPiece = 64 * 1024;
+
+}  // namespace
+
 Writer& Writer::U8(uint8_t v) {
   m_Payload.push_back(v);
   return *this;
@@ -156,8 +163,17 @@ bool Receive(int fd, Message& message, net::Deadline deadline, bool* timedOut) {
   const uint32_t length = wire::LoadLE32(header);
   if (length == 0 || length > kMaxFrame) return false;
   if (!net::ReadAll(fd, std::span(&message.type, 1), deadline, timedOut)) return false;
-  message.payload.resize(length - 1);
-  return net::ReadAll(fd, message.payload, deadline, timedOut);
+  // The memory follows the bytes that arrive, not the length a peer announces: a peer that
+  // announces a large frame and hangs up costs no more than it sent.
+  const size_t size = length - 1;
+  size_t got = 0;
+  message.payload.resize(std::min(size, std::max(message.payload.capacity(), kFirstPiece)));
+  for (;;) {
+    if (!net::ReadAll(fd, std::span(message.payload).subspan(got), deadline, timedOut)) return false;
+    got = message.payload.size();
+    if (got == size) return true;
+    message.payload.resize(std::min(size, got * 2));
+  }
 }
 
 std::optional<Message> Receive(int fd, net::Deadline deadline, bool* timedOut) {

@@ -118,7 +118,31 @@ void Server::Accept() {
   Connection& connection = m_Connections.emplace_back();
   connection.fd = fd.Release();
   connection.lastActive.store(Clock::now().time_since_epoch().count());
-  connection.thread = std::thread([this, &connection] { Serve(connection); });
+  Start(connection);
+}
+
+void Server::Start(Connection& connection) {
+  std::lock_guard g(m_WorkLock);
+  m_Pending.push_back(&connection);
+  if (m_Free < m_Pending.size()) {
+    ++m_Free;
+    m_Workers.emplace_back([this] { Work(); });
+  }
+  m_WorkReady.notify_one();
+}
+
+void Server::Work() {
+  std::unique_lock g(m_WorkLock);
+  for (;;) {
+    m_WorkReady.wait(g, [this] { return !m_Pending.empty() || m_Quit; });
+    if (m_Pending.empty()) return;  // stopping, with every connection served
+    Connection* connection = m_Pending.front();  // in the order they came
+    m_Pending.erase(m_Pending.begin());
+    --m_Free;
+    g.unlock();
+    Serve(*connection);
+    g.lock();
+  }
 }
 
 std::optional<std::chrono::milliseconds> Server::MakeRoom() {
@@ -145,14 +169,25 @@ std::optional<std::chrono::milliseconds> Server::MakeRoom() {
 }
 
 void Server::Reap(bool all) {
+  if (all) {
+    // Wakes every connection thread out of its wait; a descriptor stays open until its
+    // connection is done, so its number cannot meanwhile name another file.
+    for (Connection& c : m_Connections) shutdown(c.fd, SHUT_RDWR);
+    {
+      std::lock_guard g(m_WorkLock);
+      m_Quit = true;
+      m_WorkReady.notify_all();
+    }
+    for (std::thread& worker : m_Workers) worker.join();
+    m_Workers.clear();
+  }
   for (auto it = m_Connections.begin(); it != m_Connections.end();) {
-    // Wake a connection thread out of its wait; the descriptor stays open until it is joined, so
-    // its number cannot meanwhile name another file.
-    if (all) shutdown(it->fd, SHUT_RDWR);
-    if (all || it->done.load()) {
-      it->thread.join();
-      close(it->fd);
+    // Done: its thread no longer touches it.
+    if (it->done.load()) {
+      const int fd = it->fd;
       it = m_Connections.erase(it);
+      shutdown(fd, SHUT_RDWR);
+      close(fd);
     } else {
       ++it;
     }
@@ -160,20 +195,22 @@ void Server::Reap(bool all) {
 }
 
 void Server::Serve(Connection& connection) {
-  std::unique_ptr<Port> port;
-  proto::Message request;  // its memory is reused from request to request
-  while (!m_Stop.load()) {
-    // A client holding a device may pause between requests; one without may not for long.
-    const net::Deadline idle = connection.hasDevice.load() ? net::kNoDeadline : net::After(m_Limits.idleTimeout);
-    if (!net::WaitReadable(connection.fd, idle)) break;
-    connection.busy.store(true);
-    if (!proto::Receive(connection.fd, request, net::After(m_Limits.ioTimeout)) || !Handle(connection, request, port)) {
-      break;
+  {
+    std::unique_ptr<Port> port;
+    proto::Message request;  // its memory is reused from request to request
+    while (!m_Stop.load()) {
+      // A client holding a device may pause between requests; one without may not for long.
+      const net::Deadline idle = connection.hasDevice.load() ? net::kNoDeadline : net::After(m_Limits.idleTimeout);
+      if (!net::WaitReadable(connection.fd, idle)) break;
+      connection.busy.store(true);
+      if (!proto::Receive(connection.fd, request, net::After(m_Limits.ioTimeout)) ||
+          !Handle(connection, request, port)) {
+        break;
+      }
+      connection.lastActive.store(Clock::now().time_since_epoch().count());
+      connection.busy.store(false);
     }
-    connection.lastActive.store(Clock::now().time_since_epoch().count());
-    connection.busy.store(false);
   }
-  port.reset();
   {
     // The largest are kept.
     std::lock_guard g(m_SpareLock);
@@ -182,8 +219,14 @@ void Server::Serve(Connection& connection) {
               [](const proto::Frame& a, const proto::Frame& b) { return a.Room() > b.Room(); });
     if (m_SpareFrames.size() > kSpareFrames) m_SpareFrames.pop_back();
   }
-  // Hang up now; the descriptor itself is closed when the accept loop joins this thread.
-  shutdown(connection.fd, SHUT_RDWR);
+  // The accept loop hangs up once it has let go of the connection: a client that sees the end
+  // knows the server holds nothing of it any more.
+  {
+    // Free before the connection is done: a client that comes once it has seen the hang-up finds
+    // this thread to serve it.
+    std::lock_guard g(m_WorkLock);
+    ++m_Free;
+  }
   connection.done.store(true);
   Wake();
 }

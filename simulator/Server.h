@@ -1,7 +1,8 @@
 #pragma once
 // Serves a simulator to other processes over the Unix socket: the still-image stand-in of each
 // process opens the device through it, and the control role of m470-simulator sends it verbs.
-// One thread per connection; the device itself handles one command at a time.
+// One thread per connection, kept for the next connection once its own ends; the device itself
+// handles one command at a time.
 //
 // Whoever serves holds the socket's lock (net::LockSocket) until the socket is gone, so two
 // servers never both listen. A connection stays open while its client uses it, within limits:
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -56,7 +58,6 @@ class Server {
   using Clock = std::chrono::steady_clock;
 
   struct Connection {
-    std::thread thread;
     int fd = -1;
     std::atomic<bool> done{false};
     std::atomic<bool> busy{false};        // inside a request
@@ -68,6 +69,10 @@ class Server {
   };
 
   void Accept();
+  // Hands the connection to a waiting thread, or to a new one when none waits.
+  void Start(Connection& connection);
+  // A connection thread: serves the connections it is handed until the server stops.
+  void Work();
   void Reap(bool all);
   // At the limit with a client waiting: drops one connection idle past the time-out. The time
   // until one can be dropped (none: one was dropped, or none will become idle by itself).
@@ -89,6 +94,13 @@ class Server {
   int m_Wake[2] = {-1, -1};
   std::atomic<bool> m_Stop{false};
   std::list<Connection> m_Connections;  // touched by the Run thread only
+  // The connection threads and the connections accepted that none has taken yet.
+  std::mutex m_WorkLock;
+  std::condition_variable m_WorkReady;
+  std::vector<Connection*> m_Pending;
+  size_t m_Free = 0;  // threads that serve none and will take the next connection
+  bool m_Quit = false;
+  std::vector<std::thread> m_Workers;
   // The reply memory of ended connections, for the next ones: a client that connects for each
   // batch does not fault its large replies' memory in again.
   std::mutex m_SpareLock;

@@ -128,7 +128,7 @@ int GetSetscanInt(const char* section, const char* key, int def) {
   if (ReadIntFrom(files.user.native(), section, key, value) || ReadIntFrom(files.common.native(), section, key, value)) {
     return value;
   }
-  return static_cast<int>(platform::GetPrivateProfileIntA(section, key, def, kWindowsFile));
+  return static_cast<int>(platform::GetPrivateProfileIntA(section, key, def, files.windows.c_str()));
 }
 
 void WriteSetscanString(const char* section, const char* key, const char* text) {

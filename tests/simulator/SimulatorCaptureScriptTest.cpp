@@ -117,6 +117,24 @@ TEST_F(CaptureScriptDevice, EveryCalibrationScanTakesTheNextCaptureAndTheLastOne
   EXPECT_FALSE(simtest::RunOption(m_Sim, "--capture-script", (m_Sysroot.Root() / "missing.txt").string()));
 }
 
+TEST_F(CaptureScriptDevice, AFileOfUpTo1MiBIsReadWholeAndALongerOneIsRefused) {
+  TwoSidedWindow(1);
+  // The levels come last, after comment lines: only a whole read finds them.
+  const std::string tail = "capture\nfront 7\nback 9\n";
+  const std::string comment = "# " + std::string(997, 'x') + "\n";
+  std::string text;
+  while (text.size() + comment.size() + tail.size() <= (1u << 20)) text += comment;
+  text += "#" + std::string((1u << 20) - text.size() - tail.size() - 2, 'y') + "\n";
+  text += tail;
+  ASSERT_EQ(text.size(), 1u << 20);
+  ASSERT_TRUE(Script(text));
+  const std::vector<uint16_t> line = FirstLine(0xFF);
+  ASSERT_EQ(line.size(), kSamples);
+  EXPECT_EQ(Last8(line), (std::vector<uint16_t>{7, 9, 7, 9, 7, 9, 7, 9}));
+
+  EXPECT_FALSE(Script("#" + text)) << "one byte past 1 MiB";
+}
+
 TEST_F(CaptureScriptDevice, TheToolsAdjustDataSetsTheFrontEndWhichItsRegistersShow) {
   std::array<uint8_t, 40> block{};
   block[0] = 30;   // front gain Para1

@@ -11,7 +11,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "simulator/Client.h"
 #include "simulator/Server.h"
@@ -19,6 +22,7 @@
 #include "simulator/Verbs.h"
 #include "tests/simulator/SimHost.h"
 #include "tests/support/TestSysroot.h"
+#include "wire/Bytes.h"
 
 namespace {
 
@@ -280,6 +284,74 @@ TEST(SimulatorSocket, APeerOfAnotherUserIsRefused) {
     EXPECT_EQ(exitCode(child), 0);
     for (int end : {listening[0], listening[1], finished[0], finished[1]}) close(end);
   }
+}
+
+// The threads of this process.
+std::set<std::string> Threads() {
+  std::set<std::string> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    threads.insert(entry.path().filename().string());
+  }
+  return threads;
+}
+
+// A client that has seen the server hang up comes back to a server that has let go of its
+// connection: the thread that served it serves the next one.
+TEST_F(GuardedServer, ServesOneClientAfterAnotherOnTheSameThread) {
+  Serve({});
+  // The threads while the server serves a client (which it does once it has answered).
+  const auto threadsServing = [] {
+    const Fd fd = Raw();
+    EXPECT_TRUE(m470sim::proto::Send(fd.Get(), static_cast<uint8_t>(m470sim::proto::Type::Devices), {},
+                                     m470sim::net::After(kGuard)));
+    EXPECT_TRUE(m470sim::proto::Receive(fd.Get(), m470sim::net::After(kGuard)));
+    const std::set<std::string> threads = Threads();
+    EXPECT_EQ(shutdown(fd.Get(), SHUT_WR), 0);
+    EXPECT_TRUE(HungUp(fd));
+    return threads;
+  };
+  const std::set<std::string> first = threadsServing();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(threadsServing(), first) << i;
+}
+
+// A frame's memory follows the bytes that arrived: a peer that announces the largest frame and
+// hangs up does not make its reader hold that much.
+TEST(SimulatorProtocol, AnAnnouncedFrameThatDoesNotArriveTakesNoMemoryOfItsLength) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Fd reader(pair[0]), writer(pair[1]);
+  std::vector<uint8_t> start(5 + 100, 0x5A);
+  wire::StoreLE32(start.data(), m470sim::proto::kMaxFrame);
+  ASSERT_TRUE(m470sim::net::WriteAll(writer.Get(), start));
+  writer.Close();
+  m470sim::proto::Message message;
+  EXPECT_FALSE(m470sim::proto::Receive(reader.Get(), message, m470sim::net::After(kGuard)));
+  EXPECT_LT(message.payload.capacity(), size_t{1} << 20);
+}
+
+// Frames on both sides of the first piece a reader takes arrive whole, into one reused message.
+TEST(SimulatorProtocol, FramesOfEverySizeArriveWholeIntoAReusedMessage) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Fd reader(pair[0]), writer(pair[1]);
+  const size_t sizes[] = {0, 1, 65535, 65536, 65537, 300001, 7, m470sim::proto::kMaxFrame - 1};
+  std::thread sender([&] {
+    for (const size_t size : sizes) {
+      std::vector<uint8_t> payload(size);
+      for (size_t i = 0; i < size; ++i) payload[i] = static_cast<uint8_t>(i * 7 + size);
+      if (!m470sim::proto::Send(writer.Get(), static_cast<uint8_t>(size), payload, m470sim::net::After(kGuard))) break;
+    }
+  });
+  m470sim::proto::Message message;
+  for (const size_t size : sizes) {
+    ASSERT_TRUE(m470sim::proto::Receive(reader.Get(), message, m470sim::net::After(kGuard))) << size;
+    EXPECT_EQ(message.type, static_cast<uint8_t>(size));
+    ASSERT_EQ(message.payload.size(), size);
+    size_t wrong = 0;
+    for (size_t i = 0; i < size; ++i) wrong += message.payload[i] != static_cast<uint8_t>(i * 7 + size);
+    EXPECT_EQ(wrong, 0u) << size;
+  }
+  sender.join();
 }
 
 }  // namespace
