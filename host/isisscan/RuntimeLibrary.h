@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace isisscan {
@@ -32,5 +33,25 @@ class RuntimeLibrary {
   void* m_Handle;
   std::string m_Error;
 };
+
+// A library's functions, resolved by `fill` once for the process; throws why the library cannot be
+// used (the same reason at every call).
+template <class Functions>
+const Functions& OpenOnce(const char* soname, void (*fill)(RuntimeLibrary&, Functions&)) {
+  struct Loaded {
+    Functions functions{};
+    std::string error;
+  };
+  static const Loaded loaded = [&] {
+    RuntimeLibrary library(soname);
+    Loaded l;
+    fill(library, l.functions);
+    l.error = library.Error();
+    if (!l.error.empty()) l.functions = {};
+    return l;
+  }();
+  if (!loaded.error.empty()) throw std::runtime_error(loaded.error);
+  return loaded.functions;
+}
 
 }  // namespace isisscan
