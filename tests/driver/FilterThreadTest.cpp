@@ -979,7 +979,9 @@ TEST_F(PlainPagePathTest, LinesStayInTheItemsTheyCameInAndReachTheApplicationUnc
     SCOPED_TRACE(c.what);
     const Result copied = Run(c.page, c.polarityLeft, true);
     const Result kept = Run(c.page, c.polarityLeft, false);
-    if (c.page.state == kPlain) EXPECT_EQ(copied.data.size(), PageBytes(c.page).size());
+    if (c.page.state == kPlain) {
+      EXPECT_EQ(copied.data.size(), PageBytes(c.page).size());
+    }
     EXPECT_EQ(kept.items, copied.items);
     EXPECT_EQ(kept.data, copied.data);
     EXPECT_GT(copied.pageBuffers, 0);

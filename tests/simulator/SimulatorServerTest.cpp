@@ -284,7 +284,9 @@ TEST(SimulatorReplyRoom, OnlyASealedFileOfTheRoomsSizeIsTakenAsARoom) {
     m470sim::net::Fd file(memfd_create("room-test", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     EXPECT_TRUE(file.Valid());
     EXPECT_EQ(ftruncate(file.Get(), static_cast<off_t>(size)), 0);
-    if (seals != 0) EXPECT_EQ(fcntl(file.Get(), F_ADD_SEALS, seals), 0);
+    if (seals != 0) {
+      EXPECT_EQ(fcntl(file.Get(), F_ADD_SEALS, seals), 0);
+    }
     return file;
   };
   constexpr size_t kSize = 1 << 20;
