@@ -59,6 +59,17 @@ class CLargeBuffer {
   // memory mode. A write beyond them moves the stream into memory of its own first.
   void Attach(void* memory, uint32_t size);
 
+  // Calls `use(bytes, size)` on the stream's bytes where they lie in memory, under the lock, so
+  // that a page is read or rewritten where it lies rather than through a copy; false, without the
+  // call, when they lie in the file. `use` must not call back into the stream.
+  template <class Use>
+  bool UseMemory(Use&& use) {
+    std::lock_guard g(m_Lock);
+    if (m_Spilled || (!m_lpPointer && m_Total > 0)) return false;
+    use(m_lpPointer, m_Total);
+    return true;
+  }
+
   bool IsSpilled() const;
   // Bytes of the stream's own memory that are committed now.
   size_t CommittedBytes() const;

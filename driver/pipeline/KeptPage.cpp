@@ -4,7 +4,7 @@
 // kept lines here and the side is then delivered from the buffer as if the device had read the
 // document alone; the page's record already gives the document's size.
 //
-// The buffer is rewritten in place, a band at a time: no second copy of the page is made.
+// The buffer is rewritten in place: no second copy of the page is made.
 // Kept data whose lines do not hold the page information's width, or a document that lies outside
 // them, leave the page as it was read.
 #include <algorithm>
@@ -60,8 +60,37 @@ void OxaDriverC::ReprocessKeptPage(TIP& page) {
   const int64_t outBytes = (int64_t{cutWidth} * bits * samples + 7) / 8;
   if (outBytes * cutLines > UINT32_MAX) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
 
-  // The document is written over the page in place, band by band: its lines are no longer than
-  // the page's and start no later, so a band is read before anything is written over it.
+  // The document's lines are no longer than the page's and start no later: each moves down or
+  // stays, so the page is rewritten forward in place. In memory that is one move a line where the
+  // bytes lie; a page in the buffer's file, or a 1-bit document that starts inside a byte (its bits
+  // shifted by the crop), goes through a band.
+  const auto finish = [&] {
+    const int64_t end = outBytes * cutLines;
+    int32_t high = static_cast<int32_t>(static_cast<uint64_t>(end) >> 32);
+    kept.SetPointer(static_cast<int32_t>(static_cast<uint32_t>(end)), &high, 0);
+    kept.SetEnd();
+    kept.SetPointer(0, nullptr, 0);
+    replay.BytesPerLine = static_cast<uint32_t>(outBytes);
+    WriteTraceLogF("ReprocessKeptPage: %d x %lld at (%d, %lld) of %d x %lld", cutWidth,
+                   static_cast<long long>(cutLines), left, static_cast<long long>(top), width,
+                   static_cast<long long>(lines));
+  };
+  if (const int64_t leftBits = int64_t{left} * bits * samples; leftBits % 8 == 0) {
+    const int64_t column = leftBits / 8;
+    bool moved = false;
+    kept.UseMemory([&](uint8_t* bytes, uint32_t size) {
+      if ((top + cutLines) * lineBytes > int64_t{size}) return;
+      for (int64_t y = 0; y < cutLines; ++y) {
+        std::memmove(bytes + y * outBytes, bytes + (top + y) * lineBytes + column, static_cast<size_t>(outBytes));
+      }
+      moved = true;
+    });
+    if (moved) {
+      finish();
+      return;
+    }
+  }
+
   const int64_t bandLines = std::clamp<int64_t>(kBandBytes / lineBytes, 1, cutLines);
   std::unique_ptr<CImageInfo> band;
   try {
@@ -102,9 +131,5 @@ void OxaDriverC::ReprocessKeptPage(TIP& page) {
     writeAt += outBytes * n;
     done += n;
   }
-  kept.SetEnd();
-  kept.SetPointer(0, nullptr, 0);
-  replay.BytesPerLine = static_cast<uint32_t>(outBytes);
-  WriteTraceLogF("ReprocessKeptPage: %d x %lld at (%d, %lld) of %d x %lld", cutWidth, static_cast<long long>(cutLines),
-                 left, static_cast<long long>(top), width, static_cast<long long>(lines));
+  finish();
 }
