@@ -79,7 +79,10 @@ class LineReader {
     m_BandLines = std::max<int64_t>(1, kBandBytes / lineBytes);
     if (m_Band.size() < static_cast<size_t>(m_BandLines * lineBytes)) m_Band.resize(static_cast<size_t>(m_BandLines * lineBytes));
   }
+  // The kept lines where they lie in memory: read there, not through the band.
+  void UseBytes(const uint8_t* bytes) { m_Bytes = bytes; }
   const uint8_t* Line(int64_t y) {
+    if (m_Bytes) return m_Bytes + y * m_LineBytes;
     while (y >= m_End) {
       const int64_t n = std::min(m_BandLines, m_Lines - m_End);
       m_Kept.Read(m_Band.data(), static_cast<uint32_t>(n * m_LineBytes));
@@ -94,6 +97,7 @@ class LineReader {
   int64_t m_LineBytes, m_Lines, m_BandLines = 1;
   int64_t m_Start = 0, m_End = 0;
   std::vector<uint8_t>& m_Band;
+  const uint8_t* m_Bytes = nullptr;
 };
 
 // Adds each pixel's level and whether it is ink into its column's counters.
@@ -429,14 +433,24 @@ BlankImageResult ReduceForBlankTest(CLargeBuffer& kept, const KeptPageLayoutC& l
     const auto reduce = [&]<Format F>() {
       plain ? ReducePlain<F>(reader, l, lines, work) : Reduce<F>(reader, l, lines, work);
     };
-    switch (format) {
-      case Format::Gray: reduce.template operator()<Format::Gray>(); break;
-      case Format::GrayTurned: reduce.template operator()<Format::GrayTurned>(); break;
-      case Format::Colour: reduce.template operator()<Format::Colour>(); break;
-      case Format::ColourPlanes: reduce.template operator()<Format::ColourPlanes>(); break;
-      case Format::BitsInkSet: reduce.template operator()<Format::BitsInkSet>(); break;
-      case Format::BitsInkClear: reduce.template operator()<Format::BitsInkClear>(); break;
-    }
+    const auto run = [&] {
+      switch (format) {
+        case Format::Gray: reduce.template operator()<Format::Gray>(); break;
+        case Format::GrayTurned: reduce.template operator()<Format::GrayTurned>(); break;
+        case Format::Colour: reduce.template operator()<Format::Colour>(); break;
+        case Format::ColourPlanes: reduce.template operator()<Format::ColourPlanes>(); break;
+        case Format::BitsInkSet: reduce.template operator()<Format::BitsInkSet>(); break;
+        case Format::BitsInkClear: reduce.template operator()<Format::BitsInkClear>(); break;
+      }
+    };
+    bool done = false;
+    kept.UseMemory([&](uint8_t* bytes, uint32_t size) {
+      if (lines * l.lineBytes > int64_t{size}) return;
+      reader.UseBytes(bytes);
+      run();
+      done = true;
+    });
+    if (!done) run();
   } catch (...) {
     kept.SetPointer(0, nullptr, 0);
     throw;

@@ -172,6 +172,38 @@ TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
   }
 }
 
+// A kept page is reduced where it lies in memory, and through a band from the buffer's file once
+// it has moved there: both give the same image, over pages of several bands.
+TEST(BlankSkipImage, APageInTheBuffersFileReducesAsOneInMemory) {
+  struct Case {
+    const char* what;
+    Layout layout;
+  };
+  const Case cases[] = {{"gray", Layout::Gray}, {"colour", Layout::Colour}, {"colour planes", Layout::ColourPlanes},
+                        {"1-bit", Layout::BitsBlackIsZero}};
+  PageSpec spec;
+  spec.document.kind = DocumentKind::Text;
+  spec.xres = spec.yres = 300;
+  const PageGenerator page(spec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLargeBuffer inMemory, inFile;
+    inFile.SetBufferSize(0x10000);
+    const KeptPageLayoutC l = Keep(page, c.layout, inMemory);
+    Keep(page, c.layout, inFile);
+    ASSERT_FALSE(inMemory.IsSpilled());
+    ASSERT_TRUE(inFile.IsSpilled());
+    ASSERT_GT(inFile.GetSize(), 0x100000u);  // more than a band
+    BlankImageWorkC fromMemory, fromFile;
+    ASSERT_EQ(ReduceForBlankTest(inMemory, l, fromMemory, false), BlankImageResult::Made);
+    ASSERT_EQ(ReduceForBlankTest(inFile, l, fromFile, false), BlankImageResult::Made);
+    EXPECT_EQ(fromFile.gray, fromMemory.gray);
+    EXPECT_EQ(fromFile.ink, fromMemory.ink);
+    EXPECT_EQ(inMemory.GetOffset(), 0u);
+    EXPECT_EQ(inFile.GetOffset(), 0u);
+  }
+}
+
 TEST(BlankSkipImage, APageItCannotReadOrOneWithoutPaperIsSaidSo) {
   BlankImageWorkC work;
   CLargeBuffer kept;
