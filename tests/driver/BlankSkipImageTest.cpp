@@ -188,6 +188,7 @@ TEST(BlankSkipImage, APageInTheBuffersFileReducesAsOneInMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CLargeBuffer inMemory, inFile;
+    inMemory.SetBufferSize(0x4000000);  // past the page
     inFile.SetBufferSize(0x10000);
     const KeptPageLayoutC l = Keep(page, c.layout, inMemory);
     Keep(page, c.layout, inFile);
