@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int32_t kFailed = -1;
+// The rotation library's offer to fill around the turned sheet itself (makerlibs/torvix/Torvix.h):
+// asked in the block's first reserved word, offered in its second, the byte in its third.
+constexpr int32_t kFillAsked = 0x4C4C4946;
+constexpr int32_t kFillOffered = 0x4C4C494F;
 constexpr int32_t kNoRotationLibrary = -4505;
 
 int64_t Cross(DeskewPoint o, DeskewPoint a, DeskewPoint b) {
@@ -134,7 +138,9 @@ int32_t CImageRotate::Run(std::unique_ptr<CImageInfo>& image, bool paperSize) {
     OxaClassLib::WriteTrace("CImageRotate corners out of the image");
     return kFailed;
   }
+  block.Reserved[0] = kFillAsked;
   if (reinterpret_cast<PaperSizeFn*>(m_PaperSize)(&block) != 0) return kFailed;
+  const bool libraryFills = block.Reserved[1] == kFillOffered;
   if (block.PaperCx <= 0 || block.PaperCy <= 0 || std::min(block.PaperCx, block.PaperCy) <= kSmallestSide) {
     return kFailed;
   }
@@ -163,7 +169,14 @@ int32_t CImageRotate::Run(std::unique_ptr<CImageInfo>& image, bool paperSize) {
   // White paper where the sheet does not reach: multi-bit data are black-is-zero; 1-bit data keep
   // the page's mark (white-is-zero: clear bits), since the library copies bits as they are.
   if (bps == 1) destination->SetWhiteIsZero(source.IsWhiteIsZero());
-  std::memset(destination->GetPtr(), bps == 1 && source.IsWhiteIsZero() ? 0x00 : 0xFF, destination->GetSize());
+  const uint8_t white = bps == 1 && source.IsWhiteIsZero() ? 0x00 : 0xFF;
+  // A library that fills around the sheet writes each byte once; otherwise the page is cleared.
+  if (libraryFills) {
+    block.Reserved[2] = white;
+  } else {
+    block.Reserved[0] = 0;
+    std::memset(destination->GetPtr(), white, destination->GetSize());
+  }
   // The spare line under the page reads as zeros, as in a cleared image.
   std::memset(destination->GetPtr() + destination->GetSize(), 0, static_cast<size_t>(sync));
   destination->SetResolution(source.XRes(), source.YRes());

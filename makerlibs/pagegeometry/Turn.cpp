@@ -369,9 +369,12 @@ const bool kWindows = __builtin_cpu_supports("avx512f") && __builtin_cpu_support
 // Where a point and its right and lower neighbours all lie in the source, the four pixels are
 // read without a test; the points nearer the edges go through the plain pixel. The exact integer
 // identity a(1 - f) + b f = a + (b - a) f halves the multiplications.
+// With `fill` (0..255), every byte of an interleaved destination's lines that no pixel is turned
+// into is set to it, line by line as the line is made: the lines above y0 and below y1 whole, and
+// each line's bytes before and after its pixels inside the source.
 template <int Samples>
 void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
-                       int32_t y1) {
+                       int32_t y1, int32_t fill = -1) {
   constexpr int64_t half = kOne / 2;
   const int64_t ax = Fixed(f.along.x), ay = Fixed(f.along.y);
   const MultiLine l = MultiOf(src, dst, Samples);
@@ -381,11 +384,23 @@ void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int
   const bool vectors = kAvx2 && src.bits != kPlanarColour && l.maxX < (int64_t{1} << 30) &&
                        l.maxY < (int64_t{1} << 30) && linePitch * src.height < (int64_t{1} << 31) &&
                        std::abs(ax) < (int64_t{1} << 24) && std::abs(ay) < (int64_t{1} << 24);
+  const int64_t dstPitch = dst.LinePitch();
+  const auto fillLines = [&](int32_t from, int32_t to) {
+    if (fill >= 0 && to > from) std::memset(dst.Line(from), fill, static_cast<size_t>(dstPitch * (to - from)));
+  };
+  fillLines(0, y0);
   for (int32_t v = y0; v < y1; ++v) {
     int64_t px0, py0;
     LineStart(f, x0, v, true, px0, py0);
     uint8_t* out = dst.Line(v);
     const Run in = Both(Within(px0, ax, -half, l.maxX - half, n), Within(py0, ay, -half, l.maxY - half, n));
+    if (fill >= 0) {
+      // An empty run fills the whole line.
+      const int64_t first = in.first < in.end ? (x0 + in.first) * Samples : dstPitch;
+      const int64_t end = in.first < in.end ? (x0 + in.end) * Samples : dstPitch;
+      std::memset(out, fill, static_cast<size_t>(first));
+      std::memset(out + end, fill, static_cast<size_t>(dstPitch - end));
+    }
     Run inner = Both(Within(px0, ax, 0, int64_t{src.width - 1} << kShift, n),
                      Within(py0, ay, 0, int64_t{src.height - 1} << kShift, n));
     inner = Both(inner, in);
@@ -428,6 +443,7 @@ void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int
       PixelMulti<Samples>(l, out, static_cast<int32_t>(x0 + k), px0 + k * ax, py0 + k * ay);
     }
   }
+  fillLines(y1, dst.height);
 }
 
 // The nearest pixels, eight to a destination byte where the whole byte lies in the source; the
@@ -545,6 +561,23 @@ bool Resample(const Raster& src, const Raster& dst, const Frame& frame, int32_t 
     case 1: ResampleBitsFast(src, dst, frame, x0, y0, x1, y1); break;
     case 8: ResampleMultiFast<1>(src, dst, frame, x0, y0, x1, y1); break;
     default: ResampleMultiFast<3>(src, dst, frame, x0, y0, x1, y1); break;
+  }
+  return true;
+}
+
+bool ResampleOnto(const Raster& src, const Raster& dst, const Frame& frame, int32_t x0, int32_t y0, int32_t x1,
+                  int32_t y1, uint8_t fill) {
+  bool ok = false;
+  const bool any = Prepare(src, dst, x0, y0, x1, y1, ok);
+  if (!ok) return false;
+  if (!any || src.bits == 1 || dst.bits == kPlanarColour) {
+    std::memset(dst.data, fill, static_cast<size_t>(dst.LinePitch() * dst.height));
+    return !any || Resample(src, dst, frame, x0, y0, x1, y1);
+  }
+  if (src.bits == 8) {
+    ResampleMultiFast<1>(src, dst, frame, x0, y0, x1, y1, fill);
+  } else {
+    ResampleMultiFast<3>(src, dst, frame, x0, y0, x1, y1, fill);
   }
   return true;
 }

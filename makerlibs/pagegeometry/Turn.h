@@ -59,6 +59,11 @@ Frame TurnAbout(Point from, Point to, double degrees);
 // False without work for rasters that cannot be used or depths that differ.
 bool Resample(const Raster& source, const Raster& destination, const Frame& frame, int32_t x0, int32_t y0,
               int32_t x1, int32_t y1);
+// Resample, and every other byte of the destination's lines 0 .. height - 1 (each line's whole
+// pitch) set to `fill`: the white around a turned sheet without clearing the destination first.
+// Interleaved 8- and 24-bit destinations have each byte written once; others are cleared first.
+bool ResampleOnto(const Raster& source, const Raster& destination, const Frame& frame, int32_t x0, int32_t y0,
+                  int32_t x1, int32_t y1, uint8_t fill);
 // The same pixel by pixel, every point tested: the reference the line kernels above must equal.
 bool ResamplePlain(const Raster& source, const Raster& destination, const Frame& frame, int32_t x0, int32_t y0,
                    int32_t x1, int32_t y1);

@@ -39,7 +39,11 @@ int32_t Turn(const TorvixImage* source, TorvixImage* destination, TorvixBlock* b
     sheet.frame.origin.y -= shift * sheet.frame.along.y;
     x0 = to.width - w;
   }
-  if (!pagegeometry::Resample(from, to, sheet.frame, x0, 0, x0 + w, h)) return kTorvixBadImage;
+  const bool filled = block->Reserved[0] == kTorvixFillAsked;
+  const bool done = filled ? pagegeometry::ResampleOnto(from, to, sheet.frame, x0, 0, x0 + w, h,
+                                                        static_cast<uint8_t>(block->Reserved[2]))
+                           : pagegeometry::Resample(from, to, sheet.frame, x0, 0, x0 + w, h);
+  if (!done) return kTorvixBadImage;
   return kTorvixOk;
 }
 
@@ -56,6 +60,7 @@ TORVIX_EXPORT int32_t fnGetPaperSize(TorvixBlock* block) {
   const pagegeometry::Sheet sheet = pagegeometry::UprightSheet(quad, block->XRes, block->YRes);
   block->PaperCx = sheet.width;
   block->PaperCy = sheet.height;
+  if (block->Reserved[0] == kTorvixFillAsked) block->Reserved[1] = kTorvixFillOffered;
   return kTorvixOk;
 }
 

@@ -17,6 +17,13 @@
 // a pixel that maps outside the source as the caller filled it (white). Gray and colour are
 // interpolated, 1-bit data take the nearest pixel (see makerlibs/pagegeometry/Turn.h).
 //
+// Filling (this library's own use of the block's reserved words; a caller that leaves them zero
+// sees none of it): a caller that puts kTorvixFillAsked in Reserved[0] before fnGetPaperSize learns
+// from kTorvixFillOffered in Reserved[1] that the turns fill. A turn then given kTorvixFillAsked
+// in Reserved[0] writes every byte of the destination's Lines x Pitch: the turned pixels, and the
+// byte in Reserved[2] wherever a pixel maps outside the source or lies outside the usable area, so
+// that the caller need not clear the destination first (each byte written once).
+//
 // Results: 0 done; TorvixError otherwise. Corners further outside the image than its own width
 // and height, or not a convex quadrilateral, are refused before any pixel is read; corners outside
 // the image within that reach are a sheet larger than what the head saw (wider than the feeder,
@@ -32,6 +39,9 @@ enum TorvixError : int32_t {
   kTorvixBadImage = 2,    // null or unusable record, depths that differ
   kTorvixBadCorners = 3,  // corners far outside the source or no quadrilateral
 };
+
+inline constexpr int32_t kTorvixFillAsked = 0x4C4C4946;    // "FILL"
+inline constexpr int32_t kTorvixFillOffered = 0x4C4C494F;  // "OILL"
 
 struct TorvixPoint {
   int32_t x, y;

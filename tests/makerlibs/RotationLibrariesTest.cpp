@@ -206,6 +206,50 @@ TEST_F(RotationLibraries, TorvixTurnsAndCutsTheSheetUprightFromItsCorners) {
   }
 }
 
+// A caller that asks is offered the fill around the sheet; asked for it, a turn into a destination
+// of stale bytes, wider and longer than the paper, gives the bytes of a turn into one cleared to
+// the fill first, at both fits. A caller that does not ask is offered nothing.
+TEST_F(RotationLibraries, TorvixFillsAroundTheSheetAsAClearedDestinationWouldShowIt) {
+  auto paperSize = Bind<TorvixPaperSizeFn>("Torvix.dll", "fnGetPaperSize");
+  auto fit0 = Bind<TorvixFn>("Torvix.dll", "fnTorvix2");
+  auto fit1 = Bind<TorvixFn>("Torvix.dll", "fnTorvix3");
+  ASSERT_TRUE(paperSize && fit0 && fit1);
+  for (const SheetCase& c : kSheets) {
+    SCOPED_TRACE(Name(c));
+    const PageGenerator page = SheetPage(c);
+    const PageTruth& t = page.Truth();
+    Raster source = FromPage(page, c.bits);
+    TorvixBlock block;
+    block.XRes = block.YRes = int32_t(c.dpi);
+    const auto at = [](const m470sim::pages::PointF& p) { return TorvixPoint{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))}; };
+    block.LeftTop = at(t.leftTop), block.RightTop = at(t.rightTop);
+    block.LeftBottom = at(t.leftBottom), block.RightBottom = at(t.rightBottom);
+    ASSERT_EQ(paperSize(&block), kTorvixOk);
+    EXPECT_EQ(block.Reserved[1], 0);
+    block.Reserved[0] = kTorvixFillAsked;
+    ASSERT_EQ(paperSize(&block), kTorvixOk);
+    ASSERT_EQ(block.Reserved[1], kTorvixFillOffered);
+    const uint8_t fill = c.bits == 1 ? 0x00 : 0xFF;
+    for (int fit = 0; fit < 2; ++fit) {
+      SCOPED_TRACE(fit ? "fit 1" : "fit 0");
+      Raster cleared = Empty(block.PaperCx + 40, block.PaperCy + 9, c.bits == 124 ? 24 : c.bits);
+      Raster filled = cleared;
+      std::fill(cleared.bytes.begin(), cleared.bytes.end(), fill);
+      std::fill(filled.bytes.begin(), filled.bytes.end(), uint8_t{0x5A});
+      TorvixImage from{source.bytes.data(), source.pitch, source.height, source.width, source.height, source.bits, source.width};
+      TorvixImage toCleared{cleared.bytes.data(), cleared.pitch, cleared.height, block.PaperCx, block.PaperCy, cleared.bits, cleared.width};
+      TorvixImage toFilled{filled.bytes.data(), filled.pitch, filled.height, block.PaperCx, block.PaperCy, filled.bits, filled.width};
+      TorvixBlock plain = block;
+      plain.Reserved[0] = plain.Reserved[1] = 0;
+      ASSERT_EQ((fit ? fit1 : fit0)(&from, &toCleared, &plain), kTorvixOk);
+      TorvixBlock asked = block;
+      asked.Reserved[2] = fill;
+      ASSERT_EQ((fit ? fit1 : fit0)(&from, &toFilled, &asked), kTorvixOk);
+      EXPECT_TRUE(filled.bytes == cleared.bytes);
+    }
+  }
+}
+
 TEST_F(RotationLibraries, DaskerFindsTheSlantAndWritesTheSheetStraightAtTheOrigin) {
   auto remove = Bind<decltype(rm_slant)>("dasker.dll", "rm_slant");
   auto slant = Bind<decltype(get_slant)>("dasker.dll", "get_slant");

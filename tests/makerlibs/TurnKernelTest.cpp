@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "makerlibs/pagegeometry/Turn.h"
@@ -54,6 +56,15 @@ void ExpectSameTurn(const Raster& source, int32_t dw, int32_t dh, const Frame& f
   ASSERT_TRUE(pagegeometry::ResamplePlain(source, plainPart.raster, frame, 3, 1, dw - 2, dh));
   ASSERT_TRUE(pagegeometry::Resample(source, kernelPart.raster, frame, 3, 1, dw - 2, dh));
   ASSERT_EQ(kernelPart.bytes, plainPart.bytes) << what << ", window";
+  // Filling around the sheet: a destination that starts with other bytes comes out as the plain
+  // form's over one cleared to the fill first, its pitch's padding too.
+  for (const auto& [x0, y0, x1] : {std::tuple{0, 0, dw}, std::tuple{3, 1, dw - 2}}) {
+    Image cleared = MakeImage(dw, dh, bits, 1, nullptr), filled = MakeImage(dw, dh, bits, 1, nullptr);
+    std::fill(cleared.bytes.begin(), cleared.bytes.end(), uint8_t{0xFF});
+    ASSERT_TRUE(pagegeometry::ResamplePlain(source, cleared.raster, frame, x0, y0, x1, dh));
+    ASSERT_TRUE(pagegeometry::ResampleOnto(source, filled.raster, frame, x0, y0, x1, dh, 0xFF));
+    ASSERT_EQ(filled.bytes, cleared.bytes) << what << ", filled from column " << x0;
+  }
 }
 
 TEST(TurnKernel, EqualsThePlainFormOnRandomRastersOfOddWidths) {
