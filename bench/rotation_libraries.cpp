@@ -210,7 +210,31 @@ void BM_RotateImagePlain(benchmark::State& state) {
 
 }  // namespace
 
+// The turn as the driver makes it, onto a white destination: cleared by the caller first
+// (second argument 0), or filled around the sheet by the library as it turns (1).
+void BM_TorvixOntoWhite(benchmark::State& state) {
+  const Page& page = PageOf(static_cast<int32_t>(state.range(0)));
+  const bool libraryFills = state.range(1) != 0;
+  TorvixBlock block;
+  block.XRes = block.YRes = kDpi;
+  const auto at = [](const m470sim::pages::PointF& p) { return TorvixPoint{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))}; };
+  block.LeftTop = at(page.truth.leftTop), block.RightTop = at(page.truth.rightTop);
+  block.LeftBottom = at(page.truth.leftBottom), block.RightBottom = at(page.truth.rightBottom);
+  block.Reserved[0] = libraryFills ? kTorvixFillAsked : 0;
+  if (fnGetPaperSize(&block) != 0) return state.SkipWithError("no paper size");
+  if (libraryFills && block.Reserved[1] != kTorvixFillOffered) return state.SkipWithError("no fill offered");
+  block.Reserved[2] = 0xFF;
+  std::vector<uint8_t> out(size_t(page.pitch) * block.PaperCy, 0);
+  const TorvixImage from{const_cast<uint8_t*>(page.bytes.data()), page.pitch, page.length, page.width, page.length, page.bits, page.width};
+  TorvixImage to{out.data(), page.pitch, block.PaperCy, block.PaperCx, block.PaperCy, page.bits, block.PaperCx};
+  Run(state, page, [&] {
+    if (!libraryFills) std::memset(out.data(), 0xFF, out.size());
+    return fnTorvix2(&from, &to, &block);
+  });
+}
+
 BENCHMARK(BM_Torvix)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TorvixOntoWhite)->Args({8, 0})->Args({8, 1})->Args({24, 0})->Args({24, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveSlant)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeRotate)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognizeDirection)->Unit(benchmark::kMillisecond);
