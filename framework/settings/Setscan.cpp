@@ -19,11 +19,6 @@ namespace {
 // The Windows-directory copy: a bare name, which the profile functions place there.
 constexpr const char kWindowsFile[] = "setscan.ini";
 
-// The integer reads cannot tell a stored default from an absent key, so each file is read with
-// two different defaults: a key is present when either read answers something else.
-constexpr int kProbeA = 203;
-constexpr int kProbeB = 175;
-
 // Reads leave the folder as it is: a driver reads hundreds of keys while it starts, and a missing
 // folder only means a missing file.
 std::string SetscanIn(fs::path (*folder)(), bool create) {
@@ -85,18 +80,13 @@ std::optional<std::string> ReadFrom(const fs::path& file, const char* section, c
   return text;
 }
 
-bool ReadIntFrom(const std::string& file, const char* section, const char* key, int& out) {
-  const int a = static_cast<int>(platform::GetPrivateProfileIntA(section, key, kProbeA, file.c_str()));
-  if (a != kProbeA) {
-    out = a;
-    return true;
-  }
-  const int b = static_cast<int>(platform::GetPrivateProfileIntA(section, key, kProbeB, file.c_str()));
-  if (b != kProbeB) {
-    out = b;
-    return true;
-  }
-  return false;
+// A key is present in a file when it holds a number there (what the profile's integer read would
+// answer rather than its default); one read of the file tells, not one read per default tried.
+bool ReadIntFrom(const fs::path& file, const char* section, const char* key, int& out) {
+  if (!section || !key) return false;
+  const std::optional<int32_t> value = platform::profile::ReadInt(file, section, key);
+  if (value) out = static_cast<int>(*value);
+  return value.has_value();
 }
 
 }  // namespace
@@ -125,7 +115,7 @@ std::size_t GetSetscanString(const char* section, const char* key, const char* d
 int GetSetscanInt(const char* section, const char* key, int def) {
   int value = 0;
   const FilesToReadC& files = FilesToRead();
-  if (ReadIntFrom(files.user.native(), section, key, value) || ReadIntFrom(files.common.native(), section, key, value)) {
+  if (ReadIntFrom(files.user, section, key, value) || ReadIntFrom(files.common, section, key, value)) {
     return value;
   }
   return static_cast<int>(platform::GetPrivateProfileIntA(section, key, def, files.windows.c_str()));
