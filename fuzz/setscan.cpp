@@ -1,7 +1,7 @@
 // setscan.ini comes from three places that users and older installations write: the driver's
 // reads of every key there, into buffers of any size, and a write beside what is there.
 //
-// Input: u8 which file (the value mod 3: user, all users, Windows directory; bit 7: the file was
+// Input: u8 which file (bits 0-6 mod 3: user, all users, Windows directory; bit 7: the file was
 // written a moment ago, else long before), u8 buffer size, then the file's text.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Sysroot();
   fuzz::Input input(data, size);
   const uint8_t form = input.U8();
-  const int which = form % 3;
+  const int which = (form & 0x7F) % 3;
   const bool justWritten = (form & 0x80) != 0;
   const size_t bufferSize = input.U8();
   const std::string_view text = input.Text(input.Left());
