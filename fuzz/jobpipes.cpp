@@ -5,6 +5,9 @@
 //                   u8 length, bytes }.
 #include <sys/socket.h>
 
+#include <cerrno>
+
+#include <initializer_list>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -41,34 +44,35 @@ void Converse(const char* pipe, std::span<const uint8_t> bytes, bool hangUp) {
   platform::net::WriteAll(fd.Get(), bytes, Soon());
   if (hangUp) return;
   shutdown(fd.Get(), SHUT_WR);
+  // Whatever the answers, until the server hangs up: taken as they come, a wait only when none is there.
+  const platform::net::Deadline deadline = Soon();
   uint8_t answers[256];
-  while (platform::net::ReadAll(fd.Get(), std::span(answers, 1), Soon())) {
+  for (;;) {
+    const ssize_t n = recv(fd.Get(), answers, sizeof answers, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR) && platform::net::WaitReadable(fd.Get(), deadline)) continue;
+    break;
   }
 }
 
-// Connects and sends one message with its argument; the connection stays open for the answer.
-platform::net::Fd Send(const char* pipe, uint32_t message) {
+// Sends the messages and a disconnect in one conversation; the answer to the last message that
+// has one, read before the server hangs up.
+uint32_t Ask(const char* pipe, std::initializer_list<uint32_t> messages) {
   platform::net::Fd fd(platform::pipe::ConnectPipe(pipe));
   fuzz::Check(fd.Valid());
-  uint8_t bytes[8];
-  wire::StoreLE32(bytes, message);
-  wire::StoreLE32(bytes + 4, 5);
+  std::vector<uint8_t> bytes;
+  for (const uint32_t message : messages) {
+    bytes.resize(bytes.size() + 4);
+    wire::StoreLE32(bytes.data() + bytes.size() - 4, message);
+  }
+  bytes.resize(bytes.size() + 4);
+  wire::StoreLE32(bytes.data() + bytes.size() - 4, 5);
   fuzz::Check(platform::net::WriteAll(fd.Get(), bytes, Soon()));
-  return fd;
-}
-
-// Says one message that has no answer and waits until the server hangs up.
-void Tell(const char* pipe, uint32_t message) {
-  const platform::net::Fd fd = Send(pipe, message);
-  uint8_t byte = 0;
-  fuzz::Check(!platform::net::ReadAll(fd.Get(), std::span(&byte, 1), Soon()));
-}
-
-uint32_t Ask(const char* pipe, uint32_t message) {
-  const platform::net::Fd fd = Send(pipe, message);
-  uint8_t bytes[4];
-  fuzz::Check(platform::net::ReadAll(fd.Get(), std::span(bytes, 4), Soon()));
-  return wire::LoadLE32(bytes);
+  uint8_t answer[4];
+  fuzz::Check(platform::net::ReadAll(fd.Get(), std::span(answer, 4), Soon()));
+  uint8_t more = 0;
+  fuzz::Check(!platform::net::ReadAll(fd.Get(), std::span(&more, 1), Soon()));
+  return wire::LoadLE32(answer);
 }
 
 }  // namespace
@@ -76,14 +80,16 @@ uint32_t Ask(const char* pipe, uint32_t message) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Plugin plugin;
   fuzz::Input input(data, size);
+  bool spokenTo[2] = {false, false};
   for (int conversations = 0; !input.Empty() && conversations < 8; ++conversations) {
     const uint8_t flags = input.U8();
     const auto bytes = input.Bytes(input.U8());
     Converse(kPipes[flags & 1], bytes, (flags & 2) != 0);
+    spokenTo[flags & 1] = true;
   }
-  // Both still serve; the lock a conversation may have taken is taken back.
-  Tell(kPipes[0], 4);
-  fuzz::Check(Ask(kPipes[0], 2) == 0);
-  fuzz::Check(Ask(kPipes[1], 6) == 0);
+  // Each server the input spoke to still serves (one it did not is as the last input left it); the
+  // lock a conversation may have taken is taken back before the job number is asked.
+  if (spokenTo[0]) fuzz::Check(Ask(kPipes[0], {4, 2}) == 0);
+  if (spokenTo[1]) fuzz::Check(Ask(kPipes[1], {6}) == 0);
   return 0;
 }

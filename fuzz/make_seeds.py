@@ -183,10 +183,11 @@ def tagfile():
 
 
 def setscan():
-    # u8 which file, u8 buffer size, text
+    # u8 which file (mod 3; bit 7: written a moment ago), u8 buffer size, text
     body = "[ISIS Drivers]\nM470=1\nPath=C:\\Scans\nMissing=ERR5435454142677\n[M-470]\nJob=0x10\nNeg=-5\n"
     for which in range(3):
         write("setscan", "file%d" % which, u8(which) + u8(16) + body.encode())
+        write("setscan", "file%d_just_written" % which, u8(0x80 | which) + u8(16) + body.encode())
     write("setscan", "tiny_buffer", u8(0) + u8(1) + body.encode())
     write("setscan", "no_buffer", u8(1) + u8(0) + body.encode())
     write("setscan", "quoted", u8(0) + u8(200) + "[S]\nK=\"quoted value\"\nK2='x'\n  spaced key  =  v  \n".encode())

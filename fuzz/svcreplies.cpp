@@ -12,6 +12,7 @@
 #include "host/sti/Sti.h"
 #include "simulator/Access.h"
 #include "svctool/scanner/Scanner.h"
+#include "svctool/scanner/Stiif.h"
 #include "wire/Bytes.h"
 #include "wire/StiEscape.h"
 
@@ -44,23 +45,40 @@ class FuzzPort final : public m470sim::Port {
   fuzz::Input& m_Input;
 };
 
+// The device of the whole run: each input's bytes are its answers while that input runs.
 class FuzzAccess final : public m470sim::Access {
  public:
-  explicit FuzzAccess(fuzz::Input& input) : m_Input(input) {}
+  void Answer(fuzz::Input* input) { m_Input = input; }
   std::vector<m470sim::DeviceEntry> Devices() override { return {{"Fuzz\\0000", "TARVO M-470 USB"}}; }
-  std::unique_ptr<m470sim::Port> Open(const std::string&) override { return std::make_unique<FuzzPort>(m_Input); }
+  std::unique_ptr<m470sim::Port> Open(const std::string&) override {
+    fuzz::Check(m_Input != nullptr);
+    return std::make_unique<FuzzPort>(*m_Input);
+  }
 
  private:
-  fuzz::Input& m_Input;
+  fuzz::Input* m_Input = nullptr;
 };
+
+// The still-image instance, and with it the tool's still-image thread, stays for the run as it does
+// while a tool holds another scanner object: each input connects, asks and disconnects over it.
+FuzzAccess& Device() {
+  static FuzzAccess* const access = [] {
+    fuzz::Sysroot();
+    auto* made = new FuzzAccess;
+    StiHostSetAccess(made);
+    static CSTIIF keeper;
+    fuzz::Check(keeper.AcquireStillImage() == 1);
+    return made;
+  }();
+  return *access;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Sysroot();
   fuzz::Input input(data, size);
-  FuzzAccess access(input);
-  StiHostSetAccess(&access);
+  FuzzAccess& access = Device();
+  access.Answer(&input);
   {
     CScanner scanner;
     scanner.AddDeviceName("STI\\TARVO M-470");
@@ -90,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ask([&] { scanner.TestUnitReady(); });
     }
   }
-  StiHostSetAccess(nullptr);
+  access.Answer(nullptr);
   return 0;
 }

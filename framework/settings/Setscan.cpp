@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "platform/folders/Folders.h"
@@ -18,11 +19,6 @@ namespace {
 
 // The Windows-directory copy: a bare name, which the profile functions place there.
 constexpr const char kWindowsFile[] = "setscan.ini";
-
-// The integer reads cannot tell a stored default from an absent key, so each file is read with
-// two different defaults: a key is present when either read answers something else.
-constexpr int kProbeA = 203;
-constexpr int kProbeB = 175;
 
 // Reads leave the folder as it is: a driver reads hundreds of keys while it starts, and a missing
 // folder only means a missing file.
@@ -46,34 +42,43 @@ std::string SetscanIn(fs::path (*folder)(), bool create) {
 
 // The files a read looks in. A driver reads hundreds of keys while it starts and their paths are
 // built of many parts, so they are built again only when what places the sysroot and the user's
-// folder changes: its variables and the user the process runs as.
-struct FilesToReadC {
-  std::string key;
-  fs::path user, common, windows;
-};
+// folder changes: its variables and the user the process runs as. The check of those allocates
+// nothing: it runs at every key.
+constexpr const char* kPlacementVariables[] = {"M470_SYSROOT", "XDG_DATA_HOME", "HOME"};
 
-std::string PlacementKey() {
-  std::string key;
-  for (const char* name : {"M470_SYSROOT", "XDG_DATA_HOME", "HOME"}) {
-    const char* value = std::getenv(name);
-    key += value ? "=" : "-";
-    if (value) key += value;
-    key += '\0';
+struct FilesToReadC {
+  bool known = false;
+  std::optional<std::string> variables[std::size(kPlacementVariables)];
+  uid_t uid = 0;
+  uid_t euid = 0;
+  fs::path user, common, windows;
+
+  bool StillPlaced(uid_t nowUid, uid_t nowEuid) const {
+    if (!known || uid != nowUid || euid != nowEuid) return false;
+    for (size_t i = 0; i < std::size(kPlacementVariables); ++i) {
+      const char* value = std::getenv(kPlacementVariables[i]);
+      if (value ? !variables[i] || *variables[i] != value : variables[i].has_value()) return false;
+    }
+    return true;
   }
-  key += std::to_string(getuid());
-  key += ':';
-  key += std::to_string(geteuid());
-  return key;
-}
+};
 
 const FilesToReadC& FilesToRead() {
   thread_local FilesToReadC files;
-  std::string key = PlacementKey();
-  if (files.key.empty() || files.key != key) {
+  const uid_t uid = getuid();
+  const uid_t euid = geteuid();
+  if (!files.StillPlaced(uid, euid)) {
+    files.known = false;
+    for (size_t i = 0; i < std::size(kPlacementVariables); ++i) {
+      const char* value = std::getenv(kPlacementVariables[i]);
+      files.variables[i] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    files.uid = uid;
+    files.euid = euid;
     files.user = SetscanIn(&platform::folders::AppData, false);
     files.common = SetscanIn(&platform::folders::CommonAppData, false);
     files.windows = platform::profile::ProfilePath(kWindowsFile);
-    files.key = std::move(key);
+    files.known = true;
   }
   return files;
 }
@@ -85,18 +90,13 @@ std::optional<std::string> ReadFrom(const fs::path& file, const char* section, c
   return text;
 }
 
-bool ReadIntFrom(const std::string& file, const char* section, const char* key, int& out) {
-  const int a = static_cast<int>(platform::GetPrivateProfileIntA(section, key, kProbeA, file.c_str()));
-  if (a != kProbeA) {
-    out = a;
-    return true;
-  }
-  const int b = static_cast<int>(platform::GetPrivateProfileIntA(section, key, kProbeB, file.c_str()));
-  if (b != kProbeB) {
-    out = b;
-    return true;
-  }
-  return false;
+// A key is present in a file when it holds a number there (what the profile's integer read would
+// answer rather than its default); one read of the file tells, not one read per default tried.
+bool ReadIntFrom(const fs::path& file, const char* section, const char* key, int& out) {
+  if (!section || !key) return false;
+  const std::optional<int32_t> value = platform::profile::ReadInt(file, section, key);
+  if (value) out = static_cast<int>(*value);
+  return value.has_value();
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ std::size_t GetSetscanString(const char* section, const char* key, const char* d
 int GetSetscanInt(const char* section, const char* key, int def) {
   int value = 0;
   const FilesToReadC& files = FilesToRead();
-  if (ReadIntFrom(files.user.native(), section, key, value) || ReadIntFrom(files.common.native(), section, key, value)) {
+  if (ReadIntFrom(files.user, section, key, value) || ReadIntFrom(files.common, section, key, value)) {
     return value;
   }
   return static_cast<int>(platform::GetPrivateProfileIntA(section, key, def, files.windows.c_str()));

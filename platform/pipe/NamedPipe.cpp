@@ -34,6 +34,25 @@ std::filesystem::path PipeDirectory() {
   return dir;
 }
 
+// A private directory as PipeDirectory leaves it: ours, a directory, no access for others.
+bool IsPrivateDir(const std::filesystem::path& dir) {
+  struct stat st {};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
+}
+
+// The socket's path for a client when both directories are already in order (a server made
+// them), checked but neither made nor repaired: a client connects at every message. Empty
+// otherwise, where PipePath does the rest.
+std::filesystem::path ExistingPipePath(std::string_view name) {
+  const std::string base = PipeBaseName(name);
+  if (base.empty()) return {};
+  std::filesystem::path dir = folders::Sysroot() / "run";
+  if (!IsPrivateDir(dir)) return {};
+  dir /= "pipes";
+  if (!IsPrivateDir(dir)) return {};
+  return dir / base;
+}
+
 }  // namespace
 
 std::string PipeBaseName(std::string_view name) {
@@ -124,13 +143,19 @@ PipeStatus PipeServer::Transfer(short events, size_t size, const std::function<s
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
   size_t done = 0;
+  // What a client has sent usually waits in the socket already: the transfer is tried first and
+  // only waited for when it cannot go on, with the stop and the time-out looked at as a wait would.
+  bool tryFirst = true;
   while (done < size) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    const int ready = Wait(m_Client.Get(), events, static_cast<int>(left > 0 ? left : 0));
-    if (ready == 0) return PipeStatus::TimedOut;
-    if (ready == -1) return PipeStatus::Stopped;
-    if (ready < 0) return PipeStatus::Closed;
+    if (!tryFirst || m_Stop.load() || left <= 0) {
+      const int ready = Wait(m_Client.Get(), events, static_cast<int>(left > 0 ? left : 0));
+      if (ready == 0) return PipeStatus::TimedOut;
+      if (ready == -1) return PipeStatus::Stopped;
+      if (ready < 0) return PipeStatus::Closed;
+    }
     const ssize_t n = io(done);
+    tryFirst = n > 0;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return PipeStatus::Closed;
     done += static_cast<size_t>(n);
@@ -181,7 +206,8 @@ void PipeServer::Rearm() {
 int ConnectPipe(std::string_view name, net::Deadline deadline) {
   std::filesystem::path path;
   try {
-    path = PipePath(name);
+    path = ExistingPipePath(name);
+    if (path.empty()) path = PipePath(name);
   } catch (const std::filesystem::filesystem_error& e) {
     return -(e.code().value() ? e.code().value() : EACCES);
   }

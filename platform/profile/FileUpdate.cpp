@@ -135,19 +135,25 @@ int OpenRegularFile(const fs::path& path, int flags, unsigned mode) {
 
 ReadResult ReadWholeFile(const fs::path& path, std::string& out, size_t maxBytes) {
   out.clear();
-  const int fd = OpenRegularFile(path, O_RDONLY);
+  // Opened as OpenRegularFile opens, with one look at the file for both its kind and its size, and
+  // left non-blocking: reads of a regular file never wait on that flag. Settings are read at every
+  // key of a file changed a moment ago, so each call into the system counts.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
   struct stat st {};
   ReadResult result = ReadResult::Ok;
-  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
     result = ReadResult::Failed;
   } else {
+    out.reserve(static_cast<size_t>(st.st_size));
     char chunk[16384];
     for (;;) {
       const ssize_t n = read(fd, chunk, sizeof chunk);
       if (n == 0) break;
       if (n < 0) {
         if (errno == EINTR) continue;
+        // A file system that holds the flag against a regular file after all: read as a blocking one.
+        if (errno == EAGAIN && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) continue;
         result = ReadResult::Failed;
         break;
       }

@@ -43,6 +43,30 @@ TEST_F(JobPipes, TheFunctionPipeAnswersNothingPendingAndAnUnknownMessageHangsUp)
   EXPECT_EQ(AskJobNumber(), 6u);
 }
 
+// A client checks the pipe folders before it trusts the socket in them; one opened to others since
+// the server made it is made private again, by the client as by the server, and the client served.
+TEST_F(JobPipes, AClientMakesAnOpenedPipeFolderPrivateAgain) {
+  const std::filesystem::path pipes = platform::pipe::PipePath(kQuorvel).parent_path();
+  const std::filesystem::path run = pipes.parent_path();
+  const struct {
+    const char* opened;
+    std::filesystem::path dir;
+    mode_t mode;
+  } cases[] = {{"the run folder", run, 0755}, {"the pipe folder", pipes, 0750}, {"both", {}, 0777}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opened);
+    for (const std::filesystem::path& dir : {run, pipes}) {
+      if (c.dir.empty() || c.dir == dir) ASSERT_EQ(chmod(dir.c_str(), c.mode), 0) << dir;
+    }
+    EXPECT_EQ(AskJobNumber(), 6u);
+    for (const std::filesystem::path& dir : {run, pipes}) {
+      struct stat st {};
+      ASSERT_EQ(lstat(dir.c_str(), &st), 0) << dir;
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+    }
+  }
+}
+
 // Clients that send too little, garbage, or go away mid-message: the server hangs up on them and
 // serves the next.
 struct Misbehaviour {
