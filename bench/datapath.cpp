@@ -5,6 +5,10 @@
 // programs on the machine do not count; run pinned to one core (taskset -c N) for the page
 // figures to mean one core.
 //
+// Buffers lie on cache line boundaries, as a device's transfer buffers and the data items do:
+// a copy between buffers that lie differently on their lines runs a third slower, and a figure
+// must not depend on where the heap happened to put a vector.
+//
 // Stage benchmarks run on one thread: a page of about 4 MB is put as items of 8 KB or 64 KB that
 // share one buffer (no copy on the producer side), then taken through the chain into 64 KB strips
 // as the application's reads do. Bytes counted are the device bytes put in.
@@ -25,6 +29,20 @@
 #include "framework/queue/SDKMsgBufferC.h"
 
 namespace {
+
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  static constexpr std::align_val_t kAlign{64};
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
+  template <class U>
+  bool operator==(const LineAligned<U>&) const { return true; }
+};
+using Bytes = std::vector<uint8_t, LineAligned<uint8_t>>;
 
 struct PageFormat {
   const char* name;
@@ -48,9 +66,9 @@ struct PageFormat {
 };
 
 // A page of the device's bytes; for JPEG a stream with a header to repair.
-std::vector<uint8_t> PageBytes(const PageFormat& f, size_t targetBytes) {
+Bytes PageBytes(const PageFormat& f, size_t targetBytes) {
   std::mt19937 random(7);
-  std::vector<uint8_t> bytes;
+  Bytes bytes;
   if (f.compression == sdktag::kCompressionJPEG) {
     static const uint8_t kHeader[] = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     bytes.reserve(targetBytes + 128);
@@ -96,7 +114,7 @@ void PutSharedPage(SDKQueueC& queue, const PageFormat& f, SDKMsgBufferC* buffer,
 
 // Puts one window as a scanner does: every 64 KB of the device's bytes read into an item of its
 // own.
-void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uint8_t>& page) {
+void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const Bytes& page) {
   PutWindowStart(queue, f);
   for (size_t at = 0; at < page.size();) {
     const size_t n = std::min<size_t>(65536, page.size() - at);
@@ -114,7 +132,7 @@ void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uin
 // returns the bytes delivered, and in *written those the chain wrote into the strip itself. An
 // error or the end of the scan instead of the window done, or a Get that brings nothing, is
 // recorded in *failure (the page ends there).
-size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip, size_t* written = nullptr,
+size_t TakePage(SDKFixJPEGQueueC& chain, Bytes& strip, size_t* written = nullptr,
                 std::string* failure = nullptr) {
   size_t delivered = 0, fill = 0;
   auto fail = [&](std::string why) {
@@ -173,9 +191,35 @@ class LevelScope {
   datapath::KernelLevel m_Before;
 };
 
+// The memcpy reference as bench::CopyToStrips and bench::MemcpyInCache make it, over buffers on
+// line boundaries like the benchmarks' own (the shared ones take the heap's: a reference that
+// ran a third slower or not from one run to the next).
+void CopyToStrips(const uint8_t* bytes, size_t size, size_t itemBytes, Bytes& strip) {
+  size_t fill = 0;
+  for (size_t at = 0; at < size; at += itemBytes) {
+    const uint8_t* p = bytes + at;
+    for (size_t left = std::min(itemBytes, size - at); left;) {
+      const size_t n = std::min(left, strip.size() - fill);
+      std::memcpy(strip.data() + fill, p, n);
+      fill = (fill + n) % strip.size();
+      p += n;
+      left -= n;
+    }
+  }
+  benchmark::DoNotOptimize(strip.data());
+  benchmark::ClobberMemory();
+}
+
+double MemcpyInCache(size_t size, size_t itemBytes) {
+  const Bytes source(size, 0x5A);
+  Bytes strip(kStrip);
+  CopyToStrips(source.data(), size, itemBytes, strip);
+  return bench::BestSeconds([&] { CopyToStrips(source.data(), size, itemBytes, strip); });
+}
+
 void ReportAgainstMemcpy(benchmark::State& state, double seconds, size_t bytes, size_t itemBytes) {
   const double perIteration = seconds / static_cast<double>(state.iterations());
-  const double inCache = bench::MemcpyInCache(bytes, itemBytes);
+  const double inCache = MemcpyInCache(bytes, itemBytes);
   state.counters["memcpy ms"] = inCache * 1e3;
   state.counters["x memcpy"] = perIteration / inCache;
 }
@@ -184,12 +228,12 @@ void ReportAgainstMemcpy(benchmark::State& state, double seconds, size_t bytes, 
 void BM_Stage(benchmark::State& state, const PageFormat& format) {
   const size_t itemBytes = static_cast<size_t>(state.range(0));
   LevelScope level(state, state.range(1));
-  const std::vector<uint8_t> page = PageBytes(format, kStageBytes);
+  const Bytes page = PageBytes(format, kStageBytes);
   SDKMsgBufferC* buffer = SDKMsgBufferC::Create(static_cast<uint32_t>(page.size()));
   SDKFixJPEGQueueC chain;
   chain.SetLimit(SDKMaxByteQueueC::kNoLimit);
   chain.SetMaxPages(2);
-  std::vector<uint8_t> strip(kStrip);
+  Bytes strip(kStrip);
   size_t delivered = 0;
   double seconds = 0;
   std::string failure;
@@ -219,7 +263,7 @@ void BM_Stage(benchmark::State& state, const PageFormat& format) {
 // strips. Time is CPU time of the process, both threads; switches are the process's.
 class Producer {
  public:
-  Producer(SDKFixJPEGQueueC& chain, const PageFormat& format, const std::vector<uint8_t>& page)
+  Producer(SDKFixJPEGQueueC& chain, const PageFormat& format, const Bytes& page)
       : m_Thread([this, &chain, &format, &page] {
           for (;;) {
             {
@@ -261,11 +305,11 @@ class Producer {
 
 void BM_Page(benchmark::State& state, const PageFormat& format) {
   LevelScope level(state, state.range(0));
-  const std::vector<uint8_t> page = PageBytes(format, format.LineBytes() * 3508);
+  const Bytes page = PageBytes(format, format.LineBytes() * 3508);
   SDKFixJPEGQueueC chain;
   chain.SetLimit(2048 * 1024);
   chain.SetMaxPages(5);
-  std::vector<uint8_t> strip(kStrip);
+  Bytes strip(kStrip);
   const size_t expected = format.OutLineBytes() * 3508;
   size_t delivered = 0, written = 0, deliveredAll = 0;
   double seconds = 0;
@@ -315,9 +359,9 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
 // The reference alone: the same bytes, the same pieces, copied into strips.
 void BM_Memcpy(benchmark::State& state, size_t pageBytes) {
   const size_t itemBytes = static_cast<size_t>(state.range(0));
-  const std::vector<uint8_t> page(pageBytes, 0x5A);
-  std::vector<uint8_t> strip(kStrip);
-  for (auto _ : state) bench::CopyToStrips(page.data(), page.size(), itemBytes, strip);
+  const Bytes page(pageBytes, 0x5A);
+  Bytes strip(kStrip);
+  for (auto _ : state) CopyToStrips(page.data(), page.size(), itemBytes, strip);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 

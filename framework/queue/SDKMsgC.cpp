@@ -52,14 +52,14 @@ void SDKMsgDataBaseC::CopyContentFrom(const SDKMsgDataBaseC& other) noexcept {
 }
 
 std::unique_ptr<SDKMsgDataVarC> SDKMsgDataVarC::Create(uint32_t capacity, int32_t kind) noexcept {
-  void* memory = ::operator new(sizeof(SDKMsgDataVarC) + capacity, std::nothrow);
+  void* memory = ::operator new(sizeof(SDKMsgDataVarC) + kSDKDataAlignment - 1 + capacity, std::nothrow);
   if (!memory) return nullptr;
   return std::unique_ptr<SDKMsgDataVarC>(new (memory) SDKMsgDataVarC(capacity, kind));
 }
 
-// The bytes follow the object in its allocation.
+// The bytes follow the object in its allocation, from the next line boundary.
 SDKMsgDataVarC::SDKMsgDataVarC(uint32_t capacity, int32_t kind) noexcept
-    : SDKMsgDataBaseC(reinterpret_cast<uint8_t*>(this + 1), capacity, kind) {}
+    : SDKMsgDataBaseC(SDKAlignData(reinterpret_cast<uint8_t*>(this + 1)), capacity, kind) {}
 
 std::unique_ptr<SDKMsgC> SDKMsgDataVarC::Clone() const {
   std::unique_ptr<SDKMsgDataVarC> copy = Create(GetCapacity(), GetKind());

@@ -172,6 +172,45 @@ TEST(SDKMsgData, VariableCapacityItem) {
   EXPECT_EQ(copy->GetData()[2999], 0x11);
 }
 
+// The device's reads and the data path copy whole items: their bytes start on a cache line, so
+// that a copy from a source on one does not take the slow path of mismatched lines. Each item
+// still holds its whole capacity (the sanitizer build catches a byte past it).
+TEST(SDKMsgData, TheBytesOfEveryDataItemStartOnACacheLine) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<SDKMsgDataBaseC>()> make;
+  };
+  const Case cases[] = {
+      {"8 KB", [] { return std::make_unique<SDKMsgDataC<8192>>(); }},
+      {"64 KB", [] { return std::make_unique<SDKMsgDataC<65536>>(); }},
+      {"64 KB + 14", [] { return std::make_unique<SDKMsgDataC<65550>>(); }},
+      {"1 MiB", [] { return std::make_unique<SDKMsgDataC<0x100000>>(); }},
+      {"variable 3000", [] { return SDKMsgDataVarC::Create(3000); }},
+      {"variable 1", [] { return SDKMsgDataVarC::Create(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Several at once: consecutive blocks of the heap or the pool lie differently on the lines.
+    std::vector<std::unique_ptr<SDKMsgDataBaseC>> items;
+    for (int i = 0; i < 5; ++i) {
+      items.push_back(c.make());
+      ASSERT_NE(items.back(), nullptr);
+      SDKMsgDataBaseC& item = *items.back();
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(item.GetData()) % 64, 0u);
+      std::memset(item.GetData(), i + 1, item.GetCapacity());
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i]->GetData()[0], i + 1);
+      EXPECT_EQ(items[i]->GetData()[items[i]->GetCapacity() - 1], i + 1);
+      std::unique_ptr<SDKMsgC> clone = items[i]->Clone();
+      ASSERT_NE(clone, nullptr);
+      const SDKMsgDataBaseC* copy = SDKMsgAsData(clone.get());
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(copy->GetData()) % 64, 0u);
+      EXPECT_EQ(copy->GetData()[copy->GetCapacity() - 1], i + 1);
+    }
+  }
+}
+
 TEST(SDKMsgAsData, OnlyDataItemsAreData) {
   SDKMsgDataC<4096> data;
   SDKMsgWindowDoneC done;
