@@ -34,6 +34,17 @@ function(m470_deliver target folder)
     RUNTIME DESTINATION "${M470_MAKER_DIR}/${folder}")
 endfunction()
 
+# Defines `macro` as the run-time name (the file name up to its major version) of `file`, for a
+# library opened when first needed (platform/library/RuntimeLibrary.h).
+function(m470_runtime_name target macro file pattern)
+  file(REAL_PATH "${file}" real)
+  get_filename_component(name "${real}" NAME)
+  if(NOT name MATCHES "^(${pattern}\\.so\\.[0-9]+)")
+    message(FATAL_ERROR "cannot tell the run-time name of ${real}")
+  endif()
+  target_compile_definitions(${target} PRIVATE "${macro}=\"${CMAKE_MATCH_1}\"")
+endfunction()
+
 # A host-side runtime library (what loads our deliverables on the real system).
 function(m470_host_library target)
   set_target_properties(${target} PROPERTIES

@@ -752,6 +752,21 @@ TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfTheFileWriters) {
   }
 }
 
+// The simulator's picture reader is linked into the still-image layer every scanning process loads:
+// its PNG library (and the compression library under it) is opened by the first picture, not at
+// the start of a batch that never loads one.
+TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfThePictureReader) {
+  ASSERT_TRUE(m_Simulator.Start());
+  m470test::ScopedEnvironment environment;
+  environment.Set("LD_DEBUG", "files");
+  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
+  ASSERT_TRUE(isistest::Has(run, "file=libsti.so")) << "the loader did not say what it mapped";
+  for (const char* library : {"file=libpng", "file=libz."}) {
+    EXPECT_FALSE(isistest::Has(run, library)) << library;
+  }
+}
+
 TEST_F(ScanOverSocket, BadOutputNamesAreRefusedBeforeAnySheetMoves) {
   ASSERT_TRUE(m_Simulator.Start({"--load-samples"}));
   const fs::path precious = m_Root.Root() / "precious";
