@@ -34,6 +34,17 @@ function(m470_deliver target folder)
     RUNTIME DESTINATION "${M470_MAKER_DIR}/${folder}")
 endfunction()
 
+# Defines `macro` as the run-time name (the file name up to its major version) of `file`, for a
+# library opened when first needed (platform/library/RuntimeLibrary.h).
+function(m470_runtime_name target macro file pattern)
+  file(REAL_PATH "${file}" real)
+  get_filename_component(name "${real}" NAME)
+  if(NOT name MATCHES "^(${pattern}\\.so\\.[0-9]+)")
+    message(FATAL_ERROR "cannot tell the run-time name of ${real}")
+  endif()
+  target_compile_definitions(${target} PRIVATE "${macro}=\"${CMAKE_MATCH_1}\"")
+endfunction()
+
 # A host-side runtime library (what loads our deliverables on the real system).
 function(m470_host_library target)
   set_target_properties(${target} PROPERTIES
@@ -502,6 +513,22 @@ endif()
 # lld links in a fraction of the time of the default linker, most of all with debug information.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" M470_HAVE_LLD)
-if(M470_HAVE_LLD)
+# The loader reads a shared library's relative relocations at every start: packed (RELR), the list
+# of the driver's is 5 KB instead of 600 KB. glibc loads them only from a library that says it needs
+# them, which lld learned after version 14; where lld cannot, GNU ld links the shared libraries (a
+# warning of an unknown option is what an older lld gives, so warnings fail the check).
+check_linker_flag(CXX "-fuse-ld=lld;LINKER:--fatal-warnings;LINKER:-z,pack-relative-relocs" M470_LLD_RELR)
+if(NOT M470_LLD_RELR)
+  check_linker_flag(CXX "-fuse-ld=bfd;LINKER:--fatal-warnings;LINKER:-z,pack-relative-relocs" M470_BFD_RELR)
+endif()
+set(m470_is_program "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+if(M470_LLD_RELR)
+  add_link_options(-fuse-ld=lld "$<$<NOT:${m470_is_program}>:-Wl,-z,pack-relative-relocs>")
+elseif(M470_BFD_RELR)
+  if(M470_HAVE_LLD)
+    add_link_options("$<$<BOOL:${m470_is_program}>:-fuse-ld=lld>")
+  endif()
+  add_link_options("$<$<NOT:${m470_is_program}>:-fuse-ld=bfd>" "$<$<NOT:${m470_is_program}>:-Wl,-z,pack-relative-relocs>")
+elseif(M470_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()

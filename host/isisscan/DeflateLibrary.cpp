@@ -1,8 +1,11 @@
 #include "host/isisscan/DeflateLibrary.h"
 
-#include "host/isisscan/RuntimeLibrary.h"
+#include "platform/library/RuntimeLibrary.h"
 
 namespace isisscan {
+
+using platform::library::OpenOnce;
+using platform::library::RuntimeLibrary;
 
 const DeflateLibrary& Deflate() {
   return OpenOnce<DeflateLibrary>(M470_LIBDEFLATE_SONAME, [](RuntimeLibrary& library, DeflateLibrary& f) {

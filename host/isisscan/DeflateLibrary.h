@@ -1,5 +1,5 @@
 #pragma once
-// libdeflate, opened on the first PNG page: see RuntimeLibrary.h.
+// libdeflate, opened on the first PNG page: see platform/library/RuntimeLibrary.h.
 
 #include <libdeflate.h>
 

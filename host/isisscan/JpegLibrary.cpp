@@ -1,8 +1,11 @@
 #include "host/isisscan/JpegLibrary.h"
 
-#include "host/isisscan/RuntimeLibrary.h"
+#include "platform/library/RuntimeLibrary.h"
 
 namespace isisscan {
+
+using platform::library::OpenOnce;
+using platform::library::RuntimeLibrary;
 
 const JpegLibrary& Jpeg() {
   return OpenOnce<JpegLibrary>(M470_LIBJPEG_SONAME, [](RuntimeLibrary& library, JpegLibrary& f) {

@@ -1,6 +1,6 @@
 #pragma once
 // libjpeg, opened on the first page that needs it (JPEG files, JPEG streams written to PNG or TIFF):
-// see RuntimeLibrary.h.
+// see platform/library/RuntimeLibrary.h.
 
 #include <cstddef>
 #include <cstdio>

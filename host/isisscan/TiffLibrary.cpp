@@ -1,8 +1,11 @@
 #include "host/isisscan/TiffLibrary.h"
 
-#include "host/isisscan/RuntimeLibrary.h"
+#include "platform/library/RuntimeLibrary.h"
 
 namespace isisscan {
+
+using platform::library::OpenOnce;
+using platform::library::RuntimeLibrary;
 
 const TiffLibrary& Tiff() {
   return OpenOnce<TiffLibrary>(M470_LIBTIFF_SONAME, [](RuntimeLibrary& library, TiffLibrary& f) {

@@ -10,9 +10,28 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/library/RuntimeLibrary.h"
+
 namespace m470sim::pages {
 
 namespace {
+
+// libpng, opened by the first PNG picture: the still-image layer runs the simulator in every
+// process that scans, and most never load a picture.
+struct PngLibrary {
+  decltype(&png_image_begin_read_from_memory) BeginReadFromMemory;
+  decltype(&png_image_finish_read) FinishRead;
+  decltype(&png_image_free) Free;
+};
+
+const PngLibrary& Png() {
+  using platform::library::RuntimeLibrary;
+  return platform::library::OpenOnce<PngLibrary>(M470_LIBPNG_SONAME, [](RuntimeLibrary& library, PngLibrary& f) {
+    library.Resolve(f.BeginReadFromMemory, "png_image_begin_read_from_memory");
+    library.Resolve(f.FinishRead, "png_image_finish_read");
+    library.Resolve(f.Free, "png_image_free");
+  });
+}
 
 constexpr uint64_t kMaxFileBytes = 512ull << 20;
 
@@ -42,18 +61,24 @@ std::vector<uint8_t> ReadRegularFile(const std::filesystem::path& file) {
 }
 
 Picture DecodePng(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  const PngLibrary* png = nullptr;
+  try {
+    png = &Png();
+  } catch (const std::runtime_error& e) {
+    Refuse(file, e.what());
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) Refuse(file, image.message);
+  if (!png->BeginReadFromMemory(&image, bytes.data(), bytes.size())) Refuse(file, image.message);
   if (image.width == 0 || image.height == 0 || uint64_t{image.width} * image.height > kMaxPicturePixels) {
-    png_image_free(&image);
+    png->Free(&image);
     Refuse(file, "picture too large or empty");
   }
   image.format = PNG_FORMAT_RGB;
   Picture picture{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+  if (!png->FinishRead(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
     const std::string why = image.message;
-    png_image_free(&image);
+    png->Free(&image);
     Refuse(file, why);
   }
   return picture;

@@ -1,6 +1,7 @@
 // isis-scan against the simulated M-470 through the real driver and virtual scanner: in this
 // process (the still-image stand-in given a simulator the test loads) and over the simulator
 // program's socket (isis-scan and m470-simulator run as a person runs them).
+#include <elf.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +39,9 @@
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/ElfNeeds.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestFixtures.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -749,6 +755,57 @@ TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfTheFileWriters) {
     for (const char* library : {"file=libtiff", "file=libjpeg", "file=libdeflate"}) {
       EXPECT_FALSE(isistest::Has(run, library)) << library;
     }
+  }
+}
+
+// The simulator's picture reader is linked into the still-image layer every scanning process loads:
+// its PNG library (and the compression library under it) is opened by the first picture, not at
+// the start of a batch that never loads one.
+TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfThePictureReader) {
+  ASSERT_TRUE(m_Simulator.Start());
+  m470test::ScopedEnvironment environment;
+  environment.Set("LD_DEBUG", "files");
+  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
+  ASSERT_TRUE(isistest::Has(run, "file=libsti.so")) << "the loader did not say what it mapped";
+  for (const char* library : {"file=libpng", "file=libz."}) {
+    EXPECT_FALSE(isistest::Has(run, library)) << library;
+  }
+}
+
+// The loader relocates every library of ours a batch loads, at every start: their relative
+// relocations are packed, so that it reads a few pages of them instead of a list longer than the
+// data it relocates.
+TEST_F(ScanOverSocket, TheLibrariesOfOursAnEmptyTrayLoadsHaveTheirRelativeRelocationsPacked) {
+  ASSERT_TRUE(m_Simulator.Start());
+  m470test::ScopedEnvironment environment;
+  // The loader names each object whose initialisers it runs, by its path.
+  environment.Set("LD_DEBUG", "libs");
+  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
+  const std::string roots[] = {fs::weakly_canonical(m_Root.Root()).string(),
+                               fs::weakly_canonical(m470test::FixturePath("M470_STAGE_DIR")).string()};
+  std::set<std::string> ours;
+  std::istringstream lines(run.out);
+  const std::string init = "calling init: ";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(init);
+    if (at == std::string::npos) continue;
+    const fs::path library = line.substr(at + init.size());
+    if (library.filename().string().find(".so") == std::string::npos) continue;
+    const std::string real = fs::weakly_canonical(library).string();
+    for (const std::string& root : roots) {
+      if (real.rfind(root + "/", 0) == 0) ours.insert(real);
+    }
+  }
+  ASSERT_TRUE(std::any_of(ours.begin(), ours.end(), [](const std::string& p) { return p.ends_with("/libM470.so"); }))
+      << "the loader did not name the driver";
+  for (const std::string& library : ours) {
+    SCOPED_TRACE(library);
+    const std::optional<uint64_t> packed = m470test::DynamicEntry(library, DT_RELRSZ);
+    EXPECT_TRUE(packed.has_value() && *packed > 0);
+    // What is left unpacked is the few relocations a packed list cannot say.
+    EXPECT_LT(m470test::DynamicEntry(library, DT_RELACOUNT).value_or(0), 64u);
   }
 }
 

@@ -46,4 +46,28 @@ bool CopyNeedingAbsent(const fs::path& from, const fs::path& to, const std::stri
   return patched;
 }
 
+std::optional<uint64_t> DynamicEntry(const fs::path& file, int64_t tag) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Elf64_Ehdr header{};
+  if (bytes.size() < sizeof header) return std::nullopt;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return std::nullopt;
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    const size_t at = header.e_phoff + i * header.e_phentsize;
+    Elf64_Phdr segment{};
+    if (at + sizeof segment > bytes.size()) return std::nullopt;
+    std::memcpy(&segment, bytes.data() + at, sizeof segment);
+    if (segment.p_type != PT_DYNAMIC) continue;
+    for (size_t d = segment.p_offset; d + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz; d += sizeof(Elf64_Dyn)) {
+      if (d + sizeof(Elf64_Dyn) > bytes.size()) return std::nullopt;
+      Elf64_Dyn entry{};
+      std::memcpy(&entry, bytes.data() + d, sizeof entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == tag) return entry.d_un.d_val;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace m470test

@@ -1,8 +1,10 @@
 #pragma once
 // Copies of shared libraries that need a library no machine has, so that the real loader fails on
-// them as on a machine without it.
+// them as on a machine without it; and what a library's dynamic section asks of the loader.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace m470test {
@@ -10,5 +12,9 @@ namespace m470test {
 // Copies `from` to `to` with its need of `soname` (such as "libSDL2-2.0.so.0") renamed, its last
 // character made '9', in the copy's dynamic string table. False when the library has no such need.
 bool CopyNeedingAbsent(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& soname);
+
+// The value of the dynamic section's entry `tag` (DT_RELRSZ, DT_RELACOUNT, ...) of the 64-bit ELF
+// file `file`; nullopt when the file has no such entry or is no readable ELF file.
+std::optional<uint64_t> DynamicEntry(const std::filesystem::path& file, int64_t tag);
 
 }  // namespace m470test

@@ -1,14 +1,15 @@
 #pragma once
-// A library of the image writers, opened by its run-time name when a page first needs it: a batch
-// that writes no page of its kind (an empty feeder, another file format) does not pay for loading
-// and relocating it at every start.
+// A system library opened by its run-time name when it is first needed (the image writers' on the
+// first page of their kind, the PNG reader on the first picture loaded): a process that never needs
+// it (a batch against an empty feeder, another file format) does not pay for loading and
+// relocating it at every start.
 
 #include <dlfcn.h>
 
 #include <stdexcept>
 #include <string>
 
-namespace isisscan {
+namespace platform::library {
 
 class RuntimeLibrary {
  public:
@@ -54,4 +55,4 @@ const Functions& OpenOnce(const char* soname, void (*fill)(RuntimeLibrary&, Func
   return loaded.functions;
 }
 
-}  // namespace isisscan
+}  // namespace platform::library
