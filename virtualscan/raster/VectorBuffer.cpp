@@ -93,7 +93,9 @@ class RasterBlocks {
 };
 
 RasterBlocks& TheRasterBlocks() noexcept {
-  static RasterBlocks* blocks = new RasterBlocks();  // outlives rasters freed at exit
+  // Never destroyed, for rasters freed at exit; in the library's own storage, which goes with it.
+  alignas(RasterBlocks) static unsigned char storage[sizeof(RasterBlocks)];
+  static RasterBlocks* const blocks = new (storage) RasterBlocks();
   return *blocks;
 }
 
