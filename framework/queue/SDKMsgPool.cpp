@@ -19,7 +19,7 @@ constexpr size_t kSlotHeader = 64;  // in front of a large block: the slab it li
 // A slab is a run of whole huge pages cut into as many large blocks as fit: a block faults in with
 // its huge page instead of page by page, and seven 1 MiB items share four huge pages instead of
 // taking one each. Blocks are handed out the last given back first, untouched ones only when none
-// is; a slab whose blocks are all back goes to the kept page mappings.
+// is; slabs stay, as many as were once in use at the same time, until the pool is closed.
 // Sanitizer builds map every block on its own, so that a use after free is still caught.
 constexpr size_t kSlabBytes = 4 * platform::memory::kHugePageBytes;
 
@@ -45,12 +45,14 @@ class Slabs {
     return slab ? Hand(*slab) : nullptr;
   }
 
+  // A slab whose blocks are all back stays: given to the shared kept mappings, its pages could be
+  // taken by another large request, and the next page would fault in a fresh slab.
   void Give(void* block) noexcept {
     uint8_t* slot = static_cast<uint8_t*>(block) - kSlotHeader;
     Slab* slab = *reinterpret_cast<Slab**>(slot);
     {
       std::lock_guard g(m_Lock);
-      if (--slab->used != 0) {
+      if (--slab->used != 0 || !m_Closed) {
         slab->free.push_back(slot);
         return;
       }
@@ -58,6 +60,33 @@ class Slabs {
     }
     platform::memory::UnmapPages(slab->base, slab->mapped);
     delete slab;
+  }
+
+  // Gives the slabs with no block out back, and each other one when its last block is back: their
+  // module is going.
+  void Close() noexcept {
+    std::vector<Slab*> gone;
+    {
+      std::lock_guard g(m_Lock);
+      m_Closed = true;
+      auto kept = std::stable_partition(m_Open.begin(), m_Open.end(), [](const Slab* s) { return s->used != 0; });
+      try {
+        gone.assign(kept, m_Open.end());
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+      m_Open.erase(kept, m_Open.end());
+    }
+    for (Slab* slab : gone) {
+      platform::memory::UnmapPages(slab->base, slab->mapped);
+      delete slab;
+    }
+  }
+
+  // Slabs mapped so far.
+  size_t Mapped() noexcept {
+    std::lock_guard g(m_Lock);
+    return m_Mapped;
   }
 
  private:
@@ -89,6 +118,7 @@ class Slabs {
       slab->slots = mapped / stride;
       slab->free.reserve(slab->slots);
       m_Open.push_back(slab);
+      ++m_Mapped;
     } catch (const std::bad_alloc&) {
       delete slab;
       platform::memory::UnmapPages(base, mapped);
@@ -98,7 +128,9 @@ class Slabs {
   }
 
   std::mutex m_Lock;
-  std::vector<Slab*> m_Open;  // every slab with a block out
+  std::vector<Slab*> m_Open;  // every slab, kept while its module is loaded
+  size_t m_Mapped = 0;
+  bool m_Closed = false;
 };
 
 Slabs& TheSlabs() noexcept {
@@ -183,4 +215,15 @@ void SDKMsgPool::Close() noexcept {
     FreeBlock(spares, BlockBytes(m_Bytes));
     spares = next;
   }
+#if !M470_ADDRESS_SANITIZER
+  if (BlockBytes(m_Bytes) >= kMappedFrom) TheSlabs().Close();
+#endif
+}
+
+size_t SDKMsgPool::SlabsMapped() noexcept {
+#if M470_ADDRESS_SANITIZER
+  return 0;
+#else
+  return TheSlabs().Mapped();
+#endif
 }

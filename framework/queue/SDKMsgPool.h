@@ -24,6 +24,9 @@ class SDKMsgPool {
   // Frees the spares and keeps no more: for when the module that holds the pool is unloaded,
   // while items may still be given back.
   void Close() noexcept;
+  // Large blocks come from slabs of whole huge pages shared by the pools; how many were mapped so
+  // far in this module (none in sanitizer builds, which map each block on its own).
+  static size_t SlabsMapped() noexcept;
 
   // Closes the pool when it goes: a static beside a pool that is never destroyed.
   class Closer {

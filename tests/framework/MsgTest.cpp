@@ -279,6 +279,35 @@ TEST(SDKMsgData, AClosedPoolFreesItsSparesAndKeepsNoMore) {
   pool.Give(after);
 }
 
+// The slabs of the large items stay once their items are all back: another large request of the
+// process in between (which takes the pages kept in the shared mappings) leaves the next page's
+// items in the same touched memory, with no new slab.
+TEST(SDKMsgData, LargeItemsKeepTheirSlabsWhenAnotherRequestComesBetween) {
+  if (M470_ADDRESS_SANITIZER) GTEST_SKIP() << "sanitizer builds map every large block on its own";
+  constexpr size_t kBlock = size_t{1} << 20;
+  constexpr size_t kBlocks = 24;  // more than the pool keeps as spares, several slabs' worth
+  SDKMsgPool pool(kBlock);
+  const SDKMsgPool::Closer closer(pool);
+  std::vector<void*> blocks(kBlocks);
+  for (void*& block : blocks) {
+    block = pool.Take();
+    ASSERT_NE(block, nullptr);
+  }
+  for (void* block : blocks) pool.Give(block);
+  const size_t slabs = SDKMsgPool::SlabsMapped();
+
+  size_t otherMapped = 0;
+  void* other = platform::memory::MapPages(size_t{64} << 20, false, &otherMapped);
+  ASSERT_NE(other, nullptr);
+  for (void*& block : blocks) {
+    block = pool.Take();
+    ASSERT_NE(block, nullptr);
+  }
+  EXPECT_EQ(SDKMsgPool::SlabsMapped(), slabs);
+  for (void* block : blocks) pool.Give(block);
+  platform::memory::UnmapPages(other, otherMapped);
+}
+
 // A page's 1 MiB items are made again and again, dozens at a time: they lie in huge pages, which
 // fault in once each, and share them instead of taking one each.
 TEST(SDKMsgData, LargeItemsShareHugePages) {

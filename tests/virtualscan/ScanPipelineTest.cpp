@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,38 @@ TEST_F(ScanPipelineTest, ABatchTheDriverLeavesUnreadEndsWithTheLibrary) {
   for (uint32_t i = 0; i < 30; ++i) device().LoadSheet({.front = Sheet(i % 2), .back = {}});
   ASSERT_EQ(Scan(job), 0);
   EXPECT_EQ(m_Vs.DestroyVirtualScan(), 1);
+}
+
+// The threads alive in this process now.
+std::set<std::string> ThreadsNow() {
+  std::set<std::string> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    threads.insert(entry.path().filename().string());
+  }
+  return threads;
+}
+
+// A batch's reading and editing threads are the last batch's: none is made again per batch.
+TEST_F(ScanPipelineTest, ASecondBatchRunsOnTheThreadsOfTheFirst) {
+  ASSERT_TRUE(m_Library.Bound());
+  const Job job{.name = "six pages", .pages = 6};
+  std::set<std::string> during[2];
+  for (std::set<std::string>& threads : during) {
+    for (uint32_t i = 0; i < job.pages; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
+    SendJobSettings(job);
+    ASSERT_EQ(Scan(job), 0);
+    threads = ThreadsNow();
+    ASSERT_FALSE(ReadSide().empty());
+    const std::set<std::string> later = ThreadsNow();
+    threads.insert(later.begin(), later.end());
+    for (uint32_t page = 1; page < job.pages; ++page) ASSERT_FALSE(ReadSide().empty()) << page;
+    int32_t loaded = 0;
+    ReadSide(&loaded);
+    EXPECT_EQ(loaded, kVsSenseForDriver) << "the device found no further sheet";
+  }
+  for (const std::string& thread : during[1]) {
+    EXPECT_TRUE(during[0].count(thread)) << "thread " << thread << " was made for the second batch";
+  }
 }
 
 TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {

@@ -391,39 +391,39 @@ bool COxaVS::RaiseThreadPriority() {
   return setpriority(PRIO_PROCESS, 0, now - 2) == 0;
 }
 
+// The threads stay from one sheet to the next: each sheet's reading and editing run as jobs.
 bool COxaVS::StartThread() {
   JoinThreads();
-  try {
-    m_ScanThread = std::thread([this] {
-      COxaLog::SetThreadName("KIPRO");
-      if (!RaiseThreadPriority()) Log().WriteLine("COxaVS::StartThread SetThreadPriority failed");
-      try {
-        ScanImageThread();
-      } catch (...) {
-        Log().WriteLine("unKnown throw error");
-      }
-      COxaLog::ClearThreadName();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  try {
-    m_EditThread = std::thread([this] {
-      COxaLog::SetThreadName("MORVANTI");
-      try {
-        EditImageThread();
-      } catch (...) {
-        Log().WriteLine("unKnown throw error");
-      }
-      COxaLog::ClearThreadName();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  const bool scanning = m_ScanThread.Run([this] {
+    // A kept thread keeps its raised priority: it is raised once, as a new thread's was.
+    thread_local bool raised = false;
+    COxaLog::SetThreadName("KIPRO");
+    if (!raised && !RaiseThreadPriority()) Log().WriteLine("COxaVS::StartThread SetThreadPriority failed");
+    raised = true;
+    t_LastFailureHadSense = false;
+    try {
+      ScanImageThread();
+    } catch (...) {
+      Log().WriteLine("unKnown throw error");
+    }
+    COxaLog::ClearThreadName();
+  });
+  if (!scanning) return false;
+  return m_EditThread.Run([this] {
+    COxaLog::SetThreadName("MORVANTI");
+    t_LastFailureHadSense = false;
+    try {
+      EditImageThread();
+    } catch (...) {
+      Log().WriteLine("unKnown throw error");
+    }
+    COxaLog::ClearThreadName();
+  });
 }
 
 void COxaVS::JoinThreads() {
-  if (m_ScanThread.joinable()) m_ScanThread.join();
-  if (m_EditThread.joinable()) m_EditThread.join();
+  m_ScanThread.Wait();
+  m_EditThread.Wait();
 }
+
+uint32_t COxaVS::ThreadsStarted() const { return m_ScanThread.Started() + m_EditThread.Started(); }

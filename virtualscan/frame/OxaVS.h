@@ -15,9 +15,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "virtualscan/frame/OxaVSBase.h"
+#include "virtualscan/process/KeptThread.h"
 #include "virtualscan/process/Queue.h"
 #include "virtualscan/settings/OxaRegistry.h"
 
@@ -90,11 +90,14 @@ class COxaVS : public COxaVSBase {
   int32_t SendReserveUnit();
   int32_t SendReleaseUnit();
 
-  // Starts the scan and the edit thread (after the ones of an earlier batch have ended). The scan
-  // thread's raised priority is a wish: a system that refuses it still scans.
+  // Starts the scan and the edit thread's jobs (after the ones of an earlier batch have ended); the
+  // threads themselves are made once and kept. The scan thread's raised priority is a wish: a
+  // system that refuses it still scans.
   bool StartThread();
-  // Waits for both threads to end.
+  // Waits for both threads' jobs to end.
   void JoinThreads();
+  // Threads made for the jobs so far.
+  uint32_t ThreadsStarted() const;
 
   uint32_t GetMaxTransferBytes() const { return m_DriverInformation.maxTransferBytes; }
 
@@ -167,6 +170,6 @@ class COxaVS : public COxaVSBase {
   int32_t Dispatch(const VsCommand& command);
   void TraceSenses(const char* title);
 
-  std::thread m_ScanThread;
-  std::thread m_EditThread;
+  COxaKeptThread m_ScanThread;
+  COxaKeptThread m_EditThread;
 };
