@@ -72,19 +72,25 @@ void Write(SDKTagWriteFunc write, void* context, const std::string& key, const s
 // Reads a key with default "", doubling the buffer while the text fills it.
 std::string Read(SDKTagReadFunc read, void* context, const std::string& key, intptr_t parameter,
                  bool* found) {
+  // The first size on the stack: most values fit, and a restore reads every element's keys.
+  char first[kFirstReadSize] = {};
   std::vector<char> buffer;
   for (int32_t size = kFirstReadSize;; size *= 2) {
     if (size > kMaxReadSize) IsisThrow(ZIZ_ERR_NOMEM);
-    try {
-      buffer.assign(static_cast<size_t>(size), '\0');
-    } catch (const std::bad_alloc&) {
-      IsisThrow(ZIZ_ERR_NOMEM);
+    char* data = first;
+    if (size > kFirstReadSize) {
+      try {
+        buffer.assign(static_cast<size_t>(size), '\0');
+      } catch (const std::bad_alloc&) {
+        IsisThrow(ZIZ_ERR_NOMEM);
+      }
+      data = buffer.data();
     }
-    const int32_t result = read(context, key.c_str(), "", buffer.data(), size, parameter);
+    const int32_t result = read(context, key.c_str(), "", data, size, parameter);
     if (result < 0) IsisThrow(result);
     if (result < size - 1) {
       *found = result > 0;
-      return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(result)));
+      return std::string(data, strnlen(data, static_cast<size_t>(result)));
     }
   }
 }
