@@ -5,14 +5,14 @@
 #include "platform/profile/Profile.h"
 
 void SDKTagFileWriterC::Append(std::string_view name, std::string_view value) {
-  std::string entry;
-  entry.reserve(name.size() + value.size() + 1);
-  entry.append(name).append("=").append(value);
-  m_Entries.push_back(std::move(entry));
+  if (m_Count == m_Entries.size()) m_Entries.emplace_back();
+  std::string& entry = m_Entries[m_Count];
+  entry.assign(name).append("=").append(value);
+  ++m_Count;
 }
 
 bool SDKTagFileWriterC::WriteSection(const std::string& file, const std::string& section) const {
-  return platform::profile::WriteSection(file, section, m_Entries);
+  return platform::profile::WriteSection(file, section, Entries());
 }
 
 namespace {
@@ -26,9 +26,34 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-bool NameBefore(const std::pair<std::string, std::string>& entry, const std::string& name) {
-  return entry.first < name;
+bool NameBefore(const std::pair<std::string, std::string>& entry, std::string_view name) {
+  return std::string_view(entry.first) < name;
 }
+
+// A name folded as Folded does, in place for a name of tag-key length: a restore looks up every
+// element's key.
+class FoldedKeyC {
+ public:
+  explicit FoldedKeyC(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    if (name.size() > sizeof m_Inline) {
+      m_Long = Folded(name);
+      m_Key = m_Long;
+      return;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      m_Inline[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    m_Key = std::string_view(m_Inline, name.size());
+  }
+  std::string_view Key() const noexcept { return m_Key; }
+
+ private:
+  char m_Inline[96];
+  std::string m_Long;
+  std::string_view m_Key;
+};
 
 }  // namespace
 
@@ -52,13 +77,15 @@ void SDKTagFileReaderC::Load(const std::string& file, const std::string& section
 }
 
 const std::string* SDKTagFileReaderC::Find(std::string_view name) const {
-  const std::string key = Folded(name);
+  const FoldedKeyC folded(name);
+  const std::string_view key = folded.Key();
   const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, NameBefore);
   return it != m_Entries.end() && it->first == key ? &it->second : nullptr;
 }
 
 bool SDKTagFileReaderC::HoldsPrefix(std::string_view prefix) const {
-  const std::string key = Folded(prefix);
+  const FoldedKeyC folded(prefix);
+  const std::string_view key = folded.Key();
   const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, NameBefore);
-  return it != m_Entries.end() && it->first.compare(0, key.size(), key) == 0;
+  return it != m_Entries.end() && std::string_view(it->first).substr(0, key.size()) == key;
 }

@@ -26,21 +26,21 @@ void AppendNumber(std::string& text, long value) {
   text.append(digits, end.ptr);
 }
 
-std::string LongValues(SDKTagBaseC* tag, int32_t n) {
+// The values are appended to `text`, which a walk keeps for all its elements.
+void LongValues(SDKTagBaseC* tag, int32_t n, std::string& text) {
   const auto* stored = dynamic_cast<const SDKTagC<SDKLongC>*>(tag);
-  std::string text;
+  text.clear();
   text.reserve(static_cast<size_t>(std::max(n, 1)) * 4);
   for (int32_t i = 0; i < n; ++i) {
     const long v = stored ? static_cast<int32_t>(stored->StoredValue(i)) : tag->GetLong(i);
     if (i > 0) text += ' ';
     AppendNumber(text, v);
   }
-  return text;
 }
 
-std::string RatValues(SDKTagBaseC* tag, int32_t n) {
+void RatValues(SDKTagBaseC* tag, int32_t n, std::string& text) {
   const auto* stored = dynamic_cast<const SDKTagC<SDKRatC>*>(tag);
-  std::string text;
+  text.clear();
   for (int32_t i = 0; i < n; ++i) {
     SDKRatC r;
     if (stored) {
@@ -55,7 +55,6 @@ std::string RatValues(SDKTagBaseC* tag, int32_t n) {
       AppendNumber(text, static_cast<long>(r.m_Den));
     }
   }
-  return text;
 }
 
 std::string TextValue(SDKTagBaseC* tag) {
@@ -72,19 +71,25 @@ void Write(SDKTagWriteFunc write, void* context, const std::string& key, const s
 // Reads a key with default "", doubling the buffer while the text fills it.
 std::string Read(SDKTagReadFunc read, void* context, const std::string& key, intptr_t parameter,
                  bool* found) {
+  // The first size on the stack: most values fit, and a restore reads every element's keys.
+  char first[kFirstReadSize] = {};
   std::vector<char> buffer;
   for (int32_t size = kFirstReadSize;; size *= 2) {
     if (size > kMaxReadSize) IsisThrow(ZIZ_ERR_NOMEM);
-    try {
-      buffer.assign(static_cast<size_t>(size), '\0');
-    } catch (const std::bad_alloc&) {
-      IsisThrow(ZIZ_ERR_NOMEM);
+    char* data = first;
+    if (size > kFirstReadSize) {
+      try {
+        buffer.assign(static_cast<size_t>(size), '\0');
+      } catch (const std::bad_alloc&) {
+        IsisThrow(ZIZ_ERR_NOMEM);
+      }
+      data = buffer.data();
     }
-    const int32_t result = read(context, key.c_str(), "", buffer.data(), size, parameter);
+    const int32_t result = read(context, key.c_str(), "", data, size, parameter);
     if (result < 0) IsisThrow(result);
     if (result < size - 1) {
       *found = result > 0;
-      return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(result)));
+      return std::string(data, strnlen(data, static_cast<size_t>(result)));
     }
   }
 }
@@ -133,6 +138,9 @@ void SDKTagIteratorC::SaveAll(SDKTagWriteFunc write, void* context, intptr_t par
   if (!write) IsisThrow(ERR_BAD_ARGUMENT);
   const int32_t type = m_Tag->GetType();
   if (!SDKIsLongType(type) && type != SDK_TYPE_RATIONAL && type != SDK_TYPE_ASCII) return;
+  // Kept over the elements: a tag of windows saves one line or two for each.
+  std::string lengthKey;
+  std::string value;
   Walk([&] {
     const std::string key = ElementKey();
     if (type == SDK_TYPE_ASCII) {
@@ -140,8 +148,18 @@ void SDKTagIteratorC::SaveAll(SDKTagWriteFunc write, void* context, intptr_t par
       return;
     }
     const int32_t n = m_Tag->GetValueCount();
-    if (n != 1) Write(write, context, key + ".Length", std::to_string(n), parameter);
-    Write(write, context, key, SDKIsLongType(type) ? LongValues(m_Tag, n) : RatValues(m_Tag, n), parameter);
+    if (n != 1) {
+      lengthKey.assign(key).append(".Length");
+      value.clear();
+      AppendNumber(value, n);
+      Write(write, context, lengthKey, value, parameter);
+    }
+    if (SDKIsLongType(type)) {
+      LongValues(m_Tag, n, value);
+    } else {
+      RatValues(m_Tag, n, value);
+    }
+    Write(write, context, key, value, parameter);
   });
 }
 
@@ -149,6 +167,7 @@ void SDKTagIteratorC::RestoreAll(SDKTagReadFunc read, void* context, intptr_t pa
   if (!read) IsisThrow(ERR_BAD_ARGUMENT);
   const int32_t type = m_Tag->GetType();
   if (!SDKIsLongType(type) && type != SDK_TYPE_RATIONAL && type != SDK_TYPE_ASCII) return;
+  std::string lengthKey;  // kept over the elements
   Walk([&] {
     const std::string key = ElementKey();
     bool found = false;
@@ -165,7 +184,8 @@ void SDKTagIteratorC::RestoreAll(SDKTagReadFunc read, void* context, intptr_t pa
       return;
     }
     int32_t n = m_Tag->GetValueCount();
-    const std::string length = Read(read, context, key + ".Length", parameter, &found);
+    lengthKey.assign(key).append(".Length");
+    const std::string length = Read(read, context, lengthKey, parameter, &found);
     if (found && !length.empty()) {
       n = SDKLeadingNumber(length.c_str());
       m_Tag->SetValueCount(n);

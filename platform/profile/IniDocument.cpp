@@ -216,7 +216,7 @@ bool IniDocument::DeleteSection(std::string_view section) {
   return true;
 }
 
-bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std::string>& lines) {
+bool IniDocument::ReplaceSection(std::string_view section, std::span<const std::string> lines) {
   auto span = FindSection(section);
   const bool added = !span;
   if (!span) span = AddSection(section);

@@ -5,6 +5,7 @@
 // Parsing never fails: whatever the bytes, each line is a blank, a comment, a header or an entry.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,10 @@ class IniDocument {
   bool DeleteKey(std::string_view section, std::string_view key);
   bool DeleteSection(std::string_view section);
   // Replaces the body of the section (created when absent) by the given lines.
-  bool ReplaceSection(std::string_view section, const std::vector<std::string>& lines);
+  bool ReplaceSection(std::string_view section, std::span<const std::string> lines);
+  bool ReplaceSection(std::string_view section, const std::vector<std::string>& lines) {
+    return ReplaceSection(section, std::span<const std::string>(lines));
+  }
 
   bool UsesCrLf() const { return m_Crlf; }
 

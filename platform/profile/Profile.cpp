@@ -231,7 +231,7 @@ bool DeleteSection(const fs::path& file, std::string_view section) {
   return Update(file, [&](IniDocument& doc) { return doc.DeleteSection(section); });
 }
 
-bool WriteSection(const fs::path& file, std::string_view section, const std::vector<std::string>& entries) {
+bool WriteSection(const fs::path& file, std::string_view section, std::span<const std::string> entries) {
   if (!StorableSection(section)) return false;
   for (const std::string& entry : entries) {
     const std::string_view text = entry;

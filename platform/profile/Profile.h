@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,7 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
 bool DeleteKey(const std::filesystem::path& file, std::string_view section, std::string_view key);
 bool DeleteSection(const std::filesystem::path& file, std::string_view section);
 // Replaces the section's entries by `entries` ("key=value" lines), creating the section.
-bool WriteSection(const std::filesystem::path& file, std::string_view section, const std::vector<std::string>& entries);
+bool WriteSection(const std::filesystem::path& file, std::string_view section, std::span<const std::string> entries);
 
 }  // namespace profile
 

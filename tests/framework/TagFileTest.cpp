@@ -2,7 +2,10 @@
 // best: nothing to save, a scan in progress, the read callback's buffer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <fstream>
 
 #include "framework/driver/SDKTagFile.h"
@@ -58,6 +61,57 @@ TEST_F(TagFile, ReaderFindsTheLastValueOfAName) {
   EXPECT_EQ(reader.Find("Brightness(1)"), nullptr);
   reader.Load(File("none.ini"), "Scan");
   EXPECT_EQ(reader.Find("Brightness(1)"), nullptr);
+}
+
+// The writer keeps its strings between saves: a save after a longer one writes only its own entries,
+// each as given.
+TEST_F(TagFile, WriterWritesOnlyTheEntriesSinceTheLastClear) {
+  const std::string file = File("again.ini");
+  SDKTagFileWriterC writer;
+  writer.Append("Brightness(1)", "128");
+  writer.Append("Gamma", "0 128 255 255 255 255 255 255 255 255");
+  writer.Append("Name", "first");
+  ASSERT_TRUE(writer.WriteSection(file, "Scan"));
+  writer.Clear();
+  writer.Append("Gamma", "1");
+  EXPECT_FALSE(writer.Empty());
+  ASSERT_EQ(writer.Entries().size(), 1u);
+  ASSERT_TRUE(writer.WriteSection(file, "Scan"));
+  EXPECT_EQ(platform::profile::ReadSection(file, "Scan"), (std::vector<std::string>{"Gamma=1"}));
+  writer.Clear();
+  for (const char* name : {"A", "B", "C", "D"}) writer.Append(name, name);
+  ASSERT_TRUE(writer.WriteSection(file, "Scan"));
+  EXPECT_EQ(platform::profile::ReadSection(file, "Scan"), (std::vector<std::string>{"A=A", "B=B", "C=C", "D=D"}));
+}
+
+// Names of every length are found without regard to case, short ones and ones longer than any tag
+// key, and a prefix of them as well.
+TEST_F(TagFile, ReaderFindsNamesOfEveryLength) {
+  const std::string file = File("long.ini");
+  std::vector<std::string> names;
+  for (size_t length : {1u, 15u, 16u, 95u, 96u, 97u, 200u, 5000u}) {
+    std::string name(length, 'k');
+    name.front() = 'N';
+    name.back() = 'Z';
+    names.push_back(name);
+  }
+  {
+    std::ofstream out(file);
+    out << "[Scan]\n";
+    for (size_t i = 0; i < names.size(); ++i) out << names[i] << "=" << i << "\n";
+  }
+  SDKTagFileReaderC reader;
+  reader.Load(file, "Scan");
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string upper = names[i];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string* value = reader.Find(upper);
+    ASSERT_NE(value, nullptr) << names[i].size();
+    EXPECT_EQ(*value, std::to_string(i)) << names[i].size();
+    EXPECT_TRUE(reader.HoldsPrefix(upper.substr(0, upper.size() - 1))) << names[i].size();
+    EXPECT_EQ(reader.Find(upper + "Z"), nullptr) << names[i].size();
+    EXPECT_FALSE(reader.HoldsPrefix(upper + "Z")) << names[i].size();
+  }
 }
 
 // A driver whose only tags are not saved.
