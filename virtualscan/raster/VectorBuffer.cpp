@@ -93,9 +93,7 @@ class RasterBlocks {
 };
 
 RasterBlocks& TheRasterBlocks() noexcept {
-  // Never destroyed, for rasters freed at exit; in the library's own storage, which goes with it.
-  alignas(RasterBlocks) static unsigned char storage[sizeof(RasterBlocks)];
-  static RasterBlocks* const blocks = new (storage) RasterBlocks();
+  static RasterBlocks* blocks = new RasterBlocks();  // outlives rasters freed at exit
   return *blocks;
 }
 
