@@ -13,7 +13,6 @@
 #include "tests/virtualscan/FilterKeySupport.h"
 #include "virtualscan/VsError.h"
 #include "virtualscan/filter/OxaBriskoFilter.h"
-#include "virtualscan/raster/VectorBuffer.h"
 #include "virtualscan/settings/RegistryValues.h"
 
 namespace {
@@ -113,10 +112,9 @@ TEST_F(DeviceChain, SplittingAPieceGivesTheDevicesBlockBack) {
   auto both = Raster(Info(kPixels, kLines, 8, 1, PIXEL_ORDER, kPixels), bytes);
   COxaImageRaster back;
   COxaBriskoFilter filter(&m_Setting);
-  const size_t kept = rst::COxaVectorBuffer::KeptBlockBytes();
   ASSERT_TRUE(filter.Separate(*both, back));
   using platform::memory::HugePageRequest, platform::memory::MappedSize;
-  EXPECT_GE(rst::COxaVectorBuffer::KeptBlockBytes() - kept, MappedSize(HugePageRequest(bytes.size())));
+  EXPECT_EQ(platform::memory::KeptMappingBytes(), MappedSize(HugePageRequest(bytes.size())));
   const uint32_t half = kPixels / 2;
   const std::vector<uint8_t> front = Bytes(*both), rear = Bytes(back);
   ASSERT_EQ(front.size(), size_t{half} * kLines);

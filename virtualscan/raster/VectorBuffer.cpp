@@ -1,13 +1,10 @@
 #include "virtualscan/raster/VectorBuffer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
-#include "platform/Sanitizers.h"
 #include "platform/memory/PageMappings.h"
 
 namespace rst {
@@ -15,109 +12,21 @@ namespace rst {
 namespace {
 // Below this a heap block is as cheap as a kept mapping.
 constexpr uint32_t kMappedFrom = 1u << 20;
-
-// The page path's large blocks (the read-ahead pieces, the split sides, the filter's outputs) come
-// and go every side at the same few sizes. They are kept here, not in the process's shared kept
-// mappings, where another large request may take their pages and leave this library to fault in
-// fresh ones on the next side. Kept until the library is unloaded; sanitizer builds keep none, so
-// that a use after free is still caught.
-class RasterBlocks {
- public:
-  // A kept block of at least `bytes` and at most twice that, else a new one; null when memory is short.
-  uint8_t* Take(size_t bytes, size_t& mapped) noexcept {
-    const size_t need = platform::memory::MappedSize(bytes);
-    {
-      std::lock_guard g(m_Lock);
-      Kept* best = nullptr;
-      for (size_t i = 0; i < m_Count; ++i) {
-        Kept& k = m_Kept[i];
-        if (k.mapped >= need && k.mapped / 2 <= need && (!best || k.mapped < best->mapped)) best = &k;
-      }
-      if (best) {
-        uint8_t* block = best->block;
-        mapped = best->mapped;
-        m_Bytes -= mapped;
-        *best = m_Kept[--m_Count];
-        return block;
-      }
-    }
-    return static_cast<uint8_t*>(platform::memory::MapPages(bytes, false, &mapped));
-  }
-
-  void Give(uint8_t* block, size_t mapped) noexcept {
-    {
-      std::lock_guard g(m_Lock);
-      if (m_Count < m_Limit && m_Bytes + mapped <= kKeptBytes) {
-        m_Kept[m_Count++] = Kept{block, mapped};
-        m_Bytes += mapped;
-        return;
-      }
-    }
-    platform::memory::UnmapPages(block, mapped);
-  }
-
-  size_t Bytes() noexcept {
-    std::lock_guard g(m_Lock);
-    return m_Bytes;
-  }
-
-  // Gives the kept blocks back and keeps no more: the library is going.
-  void Close() noexcept {
-    std::array<Kept, kMaxKept> gone{};
-    size_t count = 0;
-    {
-      std::lock_guard g(m_Lock);
-      count = m_Count;
-      for (size_t i = 0; i < count; ++i) gone[i] = m_Kept[i];
-      m_Count = 0;
-      m_Bytes = 0;
-      m_Limit = 0;
-    }
-    for (size_t i = 0; i < count; ++i) platform::memory::UnmapPages(gone[i].block, gone[i].mapped);
-  }
-
- private:
-  struct Kept {
-    uint8_t* block = nullptr;
-    size_t mapped = 0;
-  };
-  // A duplex colour sheet's pieces and sides in flight, with room to spare.
-  static constexpr size_t kMaxKept = 48;
-  static constexpr size_t kKeptBytes = size_t{256} << 20;
-
-  std::mutex m_Lock;
-  std::array<Kept, kMaxKept> m_Kept{};
-  size_t m_Count = 0;
-  size_t m_Bytes = 0;
-  size_t m_Limit = M470_ADDRESS_SANITIZER ? 0 : kMaxKept;
-};
-
-RasterBlocks& TheRasterBlocks() noexcept {
-  static RasterBlocks* blocks = new RasterBlocks();  // outlives rasters freed at exit
-  return *blocks;
-}
-
-// Gives the kept blocks back when the library is unloaded.
-struct RasterBlocksCloser {
-  ~RasterBlocksCloser() { TheRasterBlocks().Close(); }
-} const theCloser;
-
 }  // namespace
 
 void VectorBytesRelease::operator()(uint8_t* bytes) const {
   if (mapped) {
-    TheRasterBlocks().Give(bytes, mapped);
+    platform::memory::UnmapPages(bytes, mapped);
   } else {
     delete[] bytes;
   }
 }
 
-size_t COxaVectorBuffer::KeptBlockBytes() { return TheRasterBlocks().Bytes(); }
-
 std::unique_ptr<uint8_t[], VectorBytesRelease> COxaVectorBuffer::Allocate(uint32_t capacity) {
   if (capacity >= kMappedFrom) {
     size_t mapped = 0;
-    uint8_t* bytes = TheRasterBlocks().Take(platform::memory::HugePageRequest(capacity), mapped);
+    auto* bytes =
+        static_cast<uint8_t*>(platform::memory::MapPages(platform::memory::HugePageRequest(capacity), false, &mapped));
     return std::unique_ptr<uint8_t[], VectorBytesRelease>(bytes, VectorBytesRelease{bytes ? mapped : 0});
   }
   return std::unique_ptr<uint8_t[], VectorBytesRelease>(new (std::nothrow) uint8_t[capacity]);

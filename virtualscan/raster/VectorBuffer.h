@@ -46,9 +46,6 @@ class COxaVectorBuffer : public COxaBufferBase {
   bool SetSizeForFill(uint32_t n);
 
   const uint8_t* Data() const { return m_Size ? m_Bytes.get() : nullptr; }
-
-  // Bytes of the page-sized blocks given back and kept for the next buffers of the page path.
-  static size_t KeptBlockBytes();
   uint32_t Position() const { return m_Position; }
 
  private:
