@@ -50,7 +50,8 @@ inline int64_t PageFaults() {
 }
 
 // Copies bytes into a strip of the application's size, as its reads do, in pieces of itemBytes.
-inline void CopyToStrips(const uint8_t* bytes, size_t size, size_t itemBytes, std::vector<uint8_t>& strip) {
+template <class Strip>
+inline void CopyToStrips(const uint8_t* bytes, size_t size, size_t itemBytes, Strip& strip) {
   size_t fill = 0;
   for (size_t at = 0; at < size; at += itemBytes) {
     const uint8_t* p = bytes + at;

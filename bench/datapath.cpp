@@ -191,30 +191,14 @@ class LevelScope {
   datapath::KernelLevel m_Before;
 };
 
-// The memcpy reference as bench::CopyToStrips and bench::MemcpyInCache make it, over buffers on
-// line boundaries like the benchmarks' own (the shared ones take the heap's: a reference that
-// ran a third slower or not from one run to the next).
-void CopyToStrips(const uint8_t* bytes, size_t size, size_t itemBytes, Bytes& strip) {
-  size_t fill = 0;
-  for (size_t at = 0; at < size; at += itemBytes) {
-    const uint8_t* p = bytes + at;
-    for (size_t left = std::min(itemBytes, size - at); left;) {
-      const size_t n = std::min(left, strip.size() - fill);
-      std::memcpy(strip.data() + fill, p, n);
-      fill = (fill + n) % strip.size();
-      p += n;
-      left -= n;
-    }
-  }
-  benchmark::DoNotOptimize(strip.data());
-  benchmark::ClobberMemory();
-}
-
+// The memcpy reference as bench::MemcpyInCache makes it, over buffers on line boundaries like the
+// benchmarks' own (the shared one takes the heap's: a reference that ran a third slower or not from
+// one run to the next).
 double MemcpyInCache(size_t size, size_t itemBytes) {
   const Bytes source(size, 0x5A);
   Bytes strip(kStrip);
-  CopyToStrips(source.data(), size, itemBytes, strip);
-  return bench::BestSeconds([&] { CopyToStrips(source.data(), size, itemBytes, strip); });
+  bench::CopyToStrips(source.data(), size, itemBytes, strip);
+  return bench::BestSeconds([&] { bench::CopyToStrips(source.data(), size, itemBytes, strip); });
 }
 
 void ReportAgainstMemcpy(benchmark::State& state, double seconds, size_t bytes, size_t itemBytes) {
@@ -361,7 +345,7 @@ void BM_Memcpy(benchmark::State& state, size_t pageBytes) {
   const size_t itemBytes = static_cast<size_t>(state.range(0));
   const Bytes page(pageBytes, 0x5A);
   Bytes strip(kStrip);
-  for (auto _ : state) CopyToStrips(page.data(), page.size(), itemBytes, strip);
+  for (auto _ : state) bench::CopyToStrips(page.data(), page.size(), itemBytes, strip);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 

@@ -147,6 +147,16 @@ std::string Name(const SheetCase& c) {
   return std::to_string(c.degrees) + " degrees, " + std::to_string(c.bits) + " bits, " + std::to_string(c.dpi) + " dpi";
 }
 
+// The block of a sheet's known corners, as the deskew detector would give them.
+TorvixBlock CornersOf(const PageTruth& t, uint32_t dpi) {
+  TorvixBlock block;
+  block.XRes = block.YRes = int32_t(dpi);
+  const auto at = [](const m470sim::pages::PointF& p) { return TorvixPoint{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))}; };
+  block.LeftTop = at(t.leftTop), block.RightTop = at(t.rightTop);
+  block.LeftBottom = at(t.leftBottom), block.RightBottom = at(t.rightBottom);
+  return block;
+}
+
 // Sheets small enough for 600 dpi to stay quick: 150 x 200 mm, 25 mm in from the left.
 PageGenerator SheetPage(const SheetCase& c) {
   PageSpec spec;
@@ -178,11 +188,7 @@ TEST_F(RotationLibraries, TorvixTurnsAndCutsTheSheetUprightFromItsCorners) {
     const PageGenerator page = SheetPage(c);
     const PageTruth& t = page.Truth();
     Raster source = FromPage(page, c.bits);
-    TorvixBlock block;
-    block.XRes = block.YRes = int32_t(c.dpi);
-    const auto at = [](const m470sim::pages::PointF& p) { return TorvixPoint{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))}; };
-    block.LeftTop = at(t.leftTop), block.RightTop = at(t.rightTop);
-    block.LeftBottom = at(t.leftBottom), block.RightBottom = at(t.rightBottom);
+    TorvixBlock block = CornersOf(t, c.dpi);
     ASSERT_EQ(paperSize(&block), kTorvixOk);
     EXPECT_NEAR(block.PaperCx, t.paperWidth, 3);
     EXPECT_NEAR(block.PaperCy, t.paperLength, 3);
@@ -219,11 +225,7 @@ TEST_F(RotationLibraries, TorvixFillsAroundTheSheetAsAClearedDestinationWouldSho
     const PageGenerator page = SheetPage(c);
     const PageTruth& t = page.Truth();
     Raster source = FromPage(page, c.bits);
-    TorvixBlock block;
-    block.XRes = block.YRes = int32_t(c.dpi);
-    const auto at = [](const m470sim::pages::PointF& p) { return TorvixPoint{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))}; };
-    block.LeftTop = at(t.leftTop), block.RightTop = at(t.rightTop);
-    block.LeftBottom = at(t.leftBottom), block.RightBottom = at(t.rightBottom);
+    TorvixBlock block = CornersOf(t, c.dpi);
     ASSERT_EQ(paperSize(&block), kTorvixOk);
     EXPECT_EQ(block.Reserved[1], 0);
     block.Reserved[0] = kTorvixFillAsked;
