@@ -48,11 +48,7 @@ wire::StiResult CStiWorker::Call(StiRequest& request) {
   std::unique_lock lk(m_Lock);
   if (!m_Running || m_Quit) return wire::kStiErrFail;
   m_Queue.push_back(&holder);
-  // Woken without the lock held, the thread does not wake only to wait for it: every command
-  // crosses to the thread and back, and each needless wait is a context switch more.
-  lk.unlock();
   m_Wake.notify_all();
-  lk.lock();
   m_Done.wait(lk, [&] { return holder.done; });
   return holder.result;
 }
@@ -69,10 +65,7 @@ void CStiWorker::Loop() {
     lk.lock();
     holder->result = result;
     holder->done = true;
-    // The holder is the caller's and may be gone once the lock is given up; the condition is ours.
-    lk.unlock();
     m_Done.notify_all();
-    lk.lock();
   }
 }
 
