@@ -740,9 +740,12 @@ TEST_F(ScanOverSocket, AnEmptyTraySaysSoWithItsOwnExitStatus) {
   EXPECT_TRUE(isistest::Has(run, "the feeder is empty, nothing scanned")) << run.out;
 }
 
-// The libraries of the file writers are opened by the first page that needs them: a batch that
-// writes none does not load them at its start, whatever the files it would have written.
-TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfTheFileWriters) {
+// The libraries of the file writers are opened by the first page that needs them, and the
+// simulator's picture reader, linked into the still-image layer every scanning process loads,
+// opens its PNG library (and the compression library under it) at the first picture: a batch that
+// writes no page and draws no picture loads none of them at its start, whatever the files it would
+// have written.
+TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfTheFileWritersOrThePictureReader) {
   ASSERT_TRUE(m_Simulator.Start());
   for (const char* pattern : {"page-%03d.tif", "page-%03d.png", "page-%03d.jpg"}) {
     SCOPED_TRACE(pattern);
@@ -752,24 +755,9 @@ TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfTheFileWriters) {
     const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / pattern).string()});
     EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
     ASSERT_TRUE(isistest::Has(run, "file=libsti.so")) << "the loader did not say what it mapped";
-    for (const char* library : {"file=libtiff", "file=libjpeg", "file=libdeflate"}) {
+    for (const char* library : {"file=libtiff", "file=libjpeg", "file=libdeflate", "file=libpng", "file=libz."}) {
       EXPECT_FALSE(isistest::Has(run, library)) << library;
     }
-  }
-}
-
-// The simulator's picture reader is linked into the still-image layer every scanning process loads:
-// its PNG library (and the compression library under it) is opened by the first picture, not at
-// the start of a batch that never loads one.
-TEST_F(ScanOverSocket, AnEmptyTrayLoadsNoLibraryOfThePictureReader) {
-  ASSERT_TRUE(m_Simulator.Start());
-  m470test::ScopedEnvironment environment;
-  environment.Set("LD_DEBUG", "files");
-  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
-  EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
-  ASSERT_TRUE(isistest::Has(run, "file=libsti.so")) << "the loader did not say what it mapped";
-  for (const char* library : {"file=libpng", "file=libz."}) {
-    EXPECT_FALSE(isistest::Has(run, library)) << library;
   }
 }
 
