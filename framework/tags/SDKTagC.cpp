@@ -153,7 +153,11 @@ template <class T>
 void SDKTagC<T>::SetValueCount(int32_t n) {
   // The count comes from the application: a table larger than any tag holds is refused.
   if (n < 0 || n > kMaxValues) Refuse();
-  CurrentElement().Resize(n);
+  ValueList& values = CurrentElement();
+  // The same count again changes nothing that was worked out from the tags: a reset of every
+  // element sets each one's count before its values.
+  if (values.GetCount() == n) return;
+  values.Resize(n);
   if (m_Registry) m_Registry->NoteValueChange();
 }
 

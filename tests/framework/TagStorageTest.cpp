@@ -61,6 +61,28 @@ TEST_F(TagStorage, SetValueCountKeepsTheLeadingValues) {
   EXPECT_EQ(m470test::ThrownCode([&] { tag.SetValueCount(-1); }), ERR_BAD_ARGUMENT);
 }
 
+// What is worked out from the tags (the image type, the choices the rules build) is kept while
+// nothing changes: setting a count a table already has changes nothing, any other count does.
+TEST_F(TagStorage, OnlyANewValueCountCountsAsAChange) {
+  struct Case {
+    int32_t from;
+    int32_t to;
+    bool changes;
+  };
+  const Case kCases[] = {{1, 1, false}, {3, 3, false}, {0, 0, false}, {1, 3, true}, {3, 1, true}, {2, 0, true}};
+  TestLongTagC tag(&m_Driver, "Table", 107, LongChoices::Any(7));
+  m_Driver.InitTags();
+  for (const Case& c : kCases) {
+    tag.SetValueCount(c.from);
+    if (c.from > 0) tag.SetLong(0, 9);
+    const uint64_t before = m_Driver.ValueGeneration();
+    tag.SetValueCount(c.to);
+    EXPECT_EQ(m_Driver.ValueGeneration() != before, c.changes) << c.from << " -> " << c.to;
+    EXPECT_EQ(tag.GetValueCount(), c.to);
+    if (c.to > 0 && c.from > 0) EXPECT_EQ(tag.GetLong(0), 9) << c.from << " -> " << c.to;
+  }
+}
+
 TEST_F(TagStorage, SavedValuesComeBackInStackOrder) {
   TestLongTagC tag(&m_Driver, "Mode", 101, LongChoices::Any(1));
   m_Driver.InitTags();
