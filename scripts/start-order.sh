@@ -24,12 +24,15 @@ valgrind --tool=callgrind --demangle=no --compress-strings=no --dump-instr=no \
 for list in "$root"/cmake/start-order/*.txt; do
   library="$(basename "$list" .txt)"
   file="$(find "$sysroot" -name "$library.so" -print -quit)"
+  # A library installed a second time under the name the process loads says so in its list.
+  loaded="$(sed -n 's/^# Loaded as \(.*\)\.$/\1/p' "$list")"
+  loaded="${loaded:-$library.so}"
   {
     sed -n '/^#/p' "$list"
     # A function's other names at its address too (a constructor's section is named by one of its
     # two names, the profile by either).
     { nm --defined-only "$file" | awk '$2 ~ /^[tTwW]$/ { print "sym", $1, $3 }'
-      awk -v lib="/$library.so" '
+      awk -v lib="/$loaded" '
         /^ob=/ { ob = substr($0, 4) }
         # Code without a symbol of its own (from the C runtime) is named by its address: left out.
         /^fn=[A-Za-z_]/ { if (substr(ob, length(ob) - length(lib) + 1) == lib) print "ran", substr($0, 4) }
