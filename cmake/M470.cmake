@@ -91,8 +91,14 @@ function(m470_function_sections target)
     endif()
   endforeach()
 endfunction()
+# Valgrind reads the symbols of a library's .text section alone: it names no function of the start
+# code (nor can scripts/start-order.sh profile a library so built).
+option(M470_START_ORDER "Place the code a batch's start runs first in the libraries that have a list" ON)
 # Every library with a list, once all targets are known.
 function(m470_start_orders)
+  if(NOT M470_START_ORDER)
+    return()
+  endif()
   file(GLOB lists CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/start-order/lib*.txt")
   foreach(list IN LISTS lists)
     get_filename_component(name "${list}" NAME_WE)

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Rewrites the lists of functions a batch against an empty feeder runs (cmake/start-order/), which
 # the build places together at the front of each library's code: a process start then maps a few
-# windows of code instead of touching nearly every one. Build and install a release sysroot first
-# (as scan.sh does); the run is recorded with valgrind's callgrind. A function that is not listed
-# still works, it only lies with the rest of the code: rerun this when the start path has changed much.
-#   scripts/start-order.sh [sysroot, default build/release/sysroot]
+# windows of code instead of touching nearly every one. It builds a release sysroot without the
+# order (valgrind names no function of a library built with it) and records the run with
+# valgrind's callgrind. A function that is not listed still works, it only lies with the rest of the
+# code: rerun this when the start path has changed much.
+#   scripts/start-order.sh [build folder, default build/start-order]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-sysroot="$(realpath "${1:-$root/build/release/sysroot}")"
+build="$(realpath -m "${1:-$root/build/start-order}")"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DM470_TESTS=OFF -DM470_BENCH=OFF \
+  -DM470_START_ORDER=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j 3
+cmake --install "$build" --prefix "$build/sysroot" >/dev/null
+sysroot="$build/sysroot"
 work="$(mktemp -d)"
-trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -rf "$work"' EXIT
+sim=""
+trap '[ -n "$sim" ] && kill "$sim" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 export M470_SYSROOT="$sysroot"
 "$sysroot/bin/m470-simulator" --serve >/dev/null 2>&1 &
 sim=$!
