@@ -45,6 +45,71 @@ function(m470_runtime_name target macro file pattern)
   target_compile_definitions(${target} PRIVATE "${macro}=\"${CMAKE_MATCH_1}\"")
 endfunction()
 
+# The functions a batch against an empty feeder runs (cmake/start-order/lib<name>.txt, written by
+# scripts/start-order.sh) are placed together at the front of the library's code. A process maps
+# a library's code a window of pages at a time as it first runs it: spread over the whole library,
+# the start touches nearly every window; together, a few. Each function must have its own section
+# (-ffunction-sections); a listed name the library lacks is passed over.
+function(m470_start_order target)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set(list "${PROJECT_SOURCE_DIR}/cmake/start-order/lib${name}.txt")
+  file(STRINGS "${list}" symbols REGEX "^[A-Za-z_][A-Za-z0-9_.]*$")
+  list(TRANSFORM symbols PREPEND "    *(.text.")
+  list(TRANSFORM symbols APPEND ")")
+  list(JOIN symbols "\n" body)
+  set(script "${CMAKE_BINARY_DIR}/start-order/lib${name}.ld")
+  # Rewritten only when it changes, so that an unchanged list relinks nothing.
+  file(CONFIGURE OUTPUT "${script}" CONTENT "SECTIONS\n{\n  .text.start :\n  {\n${body}\n  }\n}\nINSERT BEFORE .text;\n" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list}")
+  m470_function_sections(${target})
+  target_link_options(${target} PRIVATE "LINKER:-T,${script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${script}")
+endfunction()
+# A section per function in the target and in the static libraries of ours it takes its code from.
+function(m470_function_sections target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(SHARED|STATIC)_LIBRARY$")
+    return()
+  endif()
+  get_property(done GLOBAL PROPERTY M470_FUNCTION_SECTIONS)
+  if(target IN_LIST done)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY M470_FUNCTION_SECTIONS ${target})
+  target_compile_options(${target} PRIVATE -ffunction-sections)
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" library "${library}")
+    if(TARGET ${library})
+      get_target_property(libraryType ${library} TYPE)
+      if(libraryType STREQUAL "STATIC_LIBRARY")
+        m470_function_sections(${library})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+# Valgrind reads the symbols of a library's .text section alone: it names no function of the start
+# code (nor can scripts/start-order.sh profile a library so built).
+option(M470_START_ORDER "Place the code a batch's start runs first in the libraries that have a list" ON)
+# Every library with a list, once all targets are known.
+function(m470_start_orders)
+  if(NOT M470_START_ORDER)
+    return()
+  endif()
+  file(GLOB lists CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/start-order/lib*.txt")
+  foreach(list IN LISTS lists)
+    get_filename_component(name "${list}" NAME_WE)
+    string(REGEX REPLACE "^lib" "" target "${name}")
+    if(TARGET ${target})
+      m470_start_order(${target})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL m470_start_orders)
+
 # A host-side runtime library (what loads our deliverables on the real system).
 function(m470_host_library target)
   set_target_properties(${target} PROPERTIES

@@ -25,17 +25,44 @@
 class OxaDriverC;
 struct DriverMembersC;
 
-// What the rules and behaviours see of a catalogue tag.
+namespace tagrow {
+
+// An operation of a catalogue tag's kit or value class.
+enum class BaseOp : uint8_t {
+  kTag, kChoices, kAvailable, kGetLong, kSetLong, kGetRat, kSetRat, kSetAscii, kText, kSetTextAt,
+  kDisabledLong, kDisabledRat, kChoiceText, kRestore, kResetAll, kSetValueCount, kChoiceManager,
+};
+// The arguments of such an operation and its answer: only the fields the operation names are set
+// (no member is cleared on each of the rules' many calls).
+struct BaseCall {
+  int32_t i;
+  int32_t mask;
+  int32_t value;
+  bool flag;
+  const char* text;
+  SDKRatC rat;
+  SDKTagBaseC* tag;
+  const CBaseChoiceManager* manager;
+};
+
+}  // namespace tagrow
+
+// What the rules and behaviours see of a catalogue tag. It has no virtual functions of its own:
+// its leaf's operations come through one function per leaf class (BaseOps), whose address the
+// object holds, so that each of the catalogue's leaf classes keeps one vtable of the tag's own
+// size, not one about half as large again (the loader relocates every one of them at each start).
 class CatalogueTagI {
  public:
-  CatalogueTagI(OxaDriverC* driver, const TagRowC& row);
-  virtual ~CatalogueTagI();
   CatalogueTagI(const CatalogueTagI&) = delete;
   CatalogueTagI& operator=(const CatalogueTagI&) = delete;
 
   const TagRowC& Row() const noexcept { return m_Row; }
-  virtual SDKTagBaseC& Tag() = 0;
-  virtual const SDKTagBaseC& Tag() const = 0;
+  SDKTagBaseC& Tag() {
+    BaseCall call;
+    Run(BaseOp::kTag, call);
+    return *call.tag;
+  }
+  const SDKTagBaseC& Tag() const { return const_cast<CatalogueTagI*>(this)->Tag(); }
   OxaDriverC& Driver() const noexcept { return *m_Driver; }
   DriverMembersC& Members() const;
   TagBehaviourC* Behaviour() const noexcept { return m_Behaviour.get(); }
@@ -53,23 +80,95 @@ class CatalogueTagI {
   bool IsPanelAvailable() const;
 
   // ---- The base class's own operations (kit or value class), for rules and behaviours ----
-  virtual SDKChoicePtrC BaseChoices() const = 0;
-  virtual bool BaseAvailable() const = 0;
-  virtual int32_t BaseGetLong(int32_t i) const = 0;
-  virtual void BaseSetLong(int32_t i, int32_t value) = 0;
-  virtual SDKRatC BaseGetRat(int32_t i) const = 0;
-  virtual void BaseSetRat(int32_t i, const SDKRatC& value) = 0;
-  virtual void BaseSetAscii(const char* text) = 0;
-  virtual const char* BaseText(int32_t i, int32_t mask) const = 0;
-  virtual void BaseSetTextAt(int32_t i, const char* text, int32_t mask) = 0;
-  virtual int32_t BaseDisabledLong() const = 0;
-  virtual SDKRatC BaseDisabledRat() const = 0;
-  virtual const char* BaseChoiceText(int32_t k, int32_t mask) const = 0;
-  virtual void BaseRestore() = 0;
-  virtual bool BaseResetAll() = 0;
-  virtual void BaseSetValueCount(int32_t n) = 0;
+  SDKChoicePtrC BaseChoices() const {
+    BaseCall call;
+    return Run(BaseOp::kChoices, call);
+  }
+  bool BaseAvailable() const {
+    BaseCall call;
+    Run(BaseOp::kAvailable, call);
+    return call.flag;
+  }
+  int32_t BaseGetLong(int32_t i) const {
+    BaseCall call;
+    call.i = i;
+    Run(BaseOp::kGetLong, call);
+    return call.value;
+  }
+  void BaseSetLong(int32_t i, int32_t value) {
+    BaseCall call;
+    call.i = i;
+    call.value = value;
+    Run(BaseOp::kSetLong, call);
+  }
+  SDKRatC BaseGetRat(int32_t i) const {
+    BaseCall call;
+    call.i = i;
+    Run(BaseOp::kGetRat, call);
+    return call.rat;
+  }
+  void BaseSetRat(int32_t i, const SDKRatC& value) {
+    BaseCall call;
+    call.i = i;
+    call.rat = value;
+    Run(BaseOp::kSetRat, call);
+  }
+  void BaseSetAscii(const char* text) {
+    BaseCall call;
+    call.text = text;
+    Run(BaseOp::kSetAscii, call);
+  }
+  const char* BaseText(int32_t i, int32_t mask) const {
+    BaseCall call;
+    call.i = i;
+    call.mask = mask;
+    Run(BaseOp::kText, call);
+    return call.text;
+  }
+  void BaseSetTextAt(int32_t i, const char* text, int32_t mask) {
+    BaseCall call;
+    call.i = i;
+    call.mask = mask;
+    call.text = text;
+    Run(BaseOp::kSetTextAt, call);
+  }
+  int32_t BaseDisabledLong() const {
+    BaseCall call;
+    Run(BaseOp::kDisabledLong, call);
+    return call.value;
+  }
+  SDKRatC BaseDisabledRat() const {
+    BaseCall call;
+    Run(BaseOp::kDisabledRat, call);
+    return call.rat;
+  }
+  const char* BaseChoiceText(int32_t k, int32_t mask) const {
+    BaseCall call;
+    call.i = k;
+    call.mask = mask;
+    Run(BaseOp::kChoiceText, call);
+    return call.text;
+  }
+  void BaseRestore() {
+    BaseCall call;
+    Run(BaseOp::kRestore, call);
+  }
+  bool BaseResetAll() {
+    BaseCall call;
+    Run(BaseOp::kResetAll, call);
+    return call.flag;
+  }
+  void BaseSetValueCount(int32_t n) {
+    BaseCall call;
+    call.i = n;
+    Run(BaseOp::kSetValueCount, call);
+  }
   // The application's choice modifications, which every set the rules build takes.
-  virtual const CBaseChoiceManager* ChoiceManager() const = 0;
+  const CBaseChoiceManager* ChoiceManager() const {
+    BaseCall call;
+    Run(BaseOp::kChoiceManager, call);
+    return call.manager;
+  }
 
   // ---- Row rules (TagRules.cpp) ----
   void RuleInit();
@@ -89,12 +188,26 @@ class CatalogueTagI {
   uint32_t RuleTwainCap() const;
 
  protected:
+  using BaseOp = tagrow::BaseOp;
+  using BaseCall = tagrow::BaseCall;
+  // The answer of kChoices is returned; that of every other operation is left in `call`.
+  using BaseOpsFn = SDKChoicePtrC (*)(CatalogueTagI& self, BaseOp op, BaseCall& call);
+
+  CatalogueTagI(OxaDriverC* driver, const TagRowC& row, BaseOpsFn ops);
+  // Only the leaf deletes it, through its kit or value class.
+  ~CatalogueTagI();
+
+  SDKChoicePtrC Run(BaseOp op, BaseCall& call) const {
+    return m_BaseOps(const_cast<CatalogueTagI&>(*this), op, call);
+  }
+
   // The value of a rule's source, the member block's where it names one.
   int32_t Source(const tagrow::ValueSrc& src) const;
   int32_t ListDefault() const;
   void Notice() const;
   void Push(uint16_t setting) const;
 
+  const BaseOpsFn m_BaseOps;
   OxaDriverC* m_Driver;
   const TagRowC& m_Row;
   std::unique_ptr<TagBehaviourC> m_Behaviour;
@@ -114,10 +227,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
   static constexpr bool kTextBase = std::is_base_of_v<SDKTagAsciiC, Base>;
   using DisabledT = std::conditional_t<kLongBase, int32_t, std::conditional_t<kRatBase, SDKRatC, const char*>>;
 
-  CatalogueTagC(OxaDriverC* driver, const TagRowC& row) : Base(driver), CatalogueTagI(driver, row) {}
-
-  SDKTagBaseC& Tag() override { return *this; }
-  const SDKTagBaseC& Tag() const override { return *this; }
+  CatalogueTagC(OxaDriverC* driver, const TagRowC& row) : Base(driver), CatalogueTagI(driver, row, &BaseOps) {}
 
   // ---- Identity ----
   const char* GetName() const override { return m_Row.name; }
@@ -257,30 +367,6 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     });
   }
 
-  // ---- The base class's own operations ----
-  SDKChoicePtrC BaseChoices() const override { return Base::GetChoices(); }
-  bool BaseAvailable() const override { return Base::IsAvailable(); }
-  int32_t BaseGetLong(int32_t i) const override { return Base::GetLong(i); }
-  void BaseSetLong(int32_t i, int32_t value) override { Base::SetLong(i, value); }
-  SDKRatC BaseGetRat(int32_t i) const override { return Base::GetRat(i); }
-  void BaseSetRat(int32_t i, const SDKRatC& value) override { Base::SetRat(i, value); }
-  void BaseSetAscii(const char* text) override { Base::SetAscii(text); }
-  const char* BaseText(int32_t i, int32_t mask) const override { return Base::GetText(i, mask); }
-  void BaseSetTextAt(int32_t i, const char* text, int32_t mask) override { Base::SetTextAt(i, text, mask); }
-  int32_t BaseDisabledLong() const override {
-    if constexpr (kLongBase) return Base::GetDisabledValue();
-    return 0;
-  }
-  SDKRatC BaseDisabledRat() const override {
-    if constexpr (kRatBase) return Base::GetDisabledValue();
-    return SDKRatC::Raw(0, 1);
-  }
-  const char* BaseChoiceText(int32_t k, int32_t mask) const override { return Base::GetChoiceText(k, mask); }
-  void BaseRestore() override { Base::RestoreValue(); }
-  bool BaseResetAll() override { return Base::ResetAllToDefault(); }
-  void BaseSetValueCount(int32_t n) override { Base::SetValueCount(n); }
-  const CBaseChoiceManager* ChoiceManager() const override { return Base::GetChoiceManager(); }
-
   // ---- Disabled values ----
   DisabledT GetDisabledValue() const override {
     if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
@@ -298,6 +384,43 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
  private:
   CatalogueTagC* Self() const { return const_cast<CatalogueTagC*>(this); }
+
+  // The base class's own operations, without virtual dispatch.
+  static SDKChoicePtrC BaseOps(CatalogueTagI& self, BaseOp op, BaseCall& call) {
+    auto& tag = static_cast<CatalogueTagC&>(self);
+    switch (op) {
+      case BaseOp::kTag: call.tag = &tag; break;
+      case BaseOp::kChoices: return tag.Base::GetChoices();
+      case BaseOp::kAvailable: call.flag = tag.Base::IsAvailable(); break;
+      case BaseOp::kGetLong: call.value = tag.Base::GetLong(call.i); break;
+      case BaseOp::kSetLong: tag.Base::SetLong(call.i, call.value); break;
+      case BaseOp::kGetRat: call.rat = tag.Base::GetRat(call.i); break;
+      case BaseOp::kSetRat: tag.Base::SetRat(call.i, call.rat); break;
+      case BaseOp::kSetAscii: tag.Base::SetAscii(call.text); break;
+      case BaseOp::kText: call.text = tag.Base::GetText(call.i, call.mask); break;
+      case BaseOp::kSetTextAt: tag.Base::SetTextAt(call.i, call.text, call.mask); break;
+      case BaseOp::kDisabledLong:
+        if constexpr (kLongBase) {
+          call.value = tag.Base::GetDisabledValue();
+        } else {
+          call.value = 0;
+        }
+        break;
+      case BaseOp::kDisabledRat:
+        if constexpr (kRatBase) {
+          call.rat = tag.Base::GetDisabledValue();
+        } else {
+          call.rat = SDKRatC::Raw(0, 1);
+        }
+        break;
+      case BaseOp::kChoiceText: call.text = tag.Base::GetChoiceText(call.i, call.mask); break;
+      case BaseOp::kRestore: tag.Base::RestoreValue(); break;
+      case BaseOp::kResetAll: call.flag = tag.Base::ResetAllToDefault(); break;
+      case BaseOp::kSetValueCount: tag.Base::SetValueCount(call.i); break;
+      case BaseOp::kChoiceManager: call.manager = tag.Base::GetChoiceManager(); break;
+    }
+    return SDKChoicePtrC();
+  }
   // Runs a setter; the owner learns of the change on every path (a behaviour may keep the value
   // in its own members, or fail half way).
   template <class F>

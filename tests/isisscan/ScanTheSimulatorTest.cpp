@@ -16,6 +16,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -794,6 +795,49 @@ TEST_F(ScanOverSocket, TheLibrariesOfOursAnEmptyTrayLoadsHaveTheirRelativeReloca
     EXPECT_TRUE(packed.has_value() && *packed > 0);
     // What is left unpacked is the few relocations a packed list cannot say.
     EXPECT_LT(m470test::DynamicEntry(library, DT_RELACOUNT).value_or(0), 64u);
+  }
+}
+
+// The loader relocates every vtable of the driver at each start. A catalogue tag's class reaches
+// its kit or value class's own operations without virtual functions of the rules' interface, so
+// its vtable is no larger than its base class's, not half as large again.
+TEST_F(ScanOverSocket, TheDriversCatalogueTagClassesHaveTheVtableSizeOfTheirBaseClasses) {
+  const fs::path driver = fs::path(m470test::FixturePath("M470_STAGE_DIR")) / "Program Files" / "Tarvo Electronics" /
+                          "M470" / "libM470.so";
+  const std::map<std::string, uint64_t> sizes = m470test::ObjectSizes(driver);
+  const std::string leaf = "_ZTV13CatalogueTagCI";
+  size_t leaves = 0;
+  for (const auto& [name, size] : sizes) {
+    if (!name.starts_with(leaf) || !name.ends_with("E")) continue;
+    SCOPED_TRACE(name);
+    ++leaves;
+    // The template's argument, mangled as the base class's own name.
+    const auto base = sizes.find("_ZTV" + name.substr(leaf.size(), name.size() - leaf.size() - 1));
+    ASSERT_NE(base, sizes.end()) << "no vtable of the base class";
+    EXPECT_EQ(size, base->second);
+  }
+  EXPECT_GT(leaves, 50u) << "the driver's symbols name too few catalogue tag classes";
+}
+
+// A process maps a library's code a window of pages at a time as it first runs it: the code a
+// batch against an empty feeder runs lies together at the front of the driver's and the platform
+// library's code, not spread over all of it.
+TEST_F(ScanOverSocket, TheCodeOfABatchsStartLiesAtTheFrontOfTheDriverAndThePlatformLibrary) {
+  const fs::path stage = m470test::FixturePath("M470_STAGE_DIR");
+  for (const fs::path& library :
+       {stage / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so", stage / "lib" / "libm470_platform.so"}) {
+    SCOPED_TRACE(library.string());
+    const std::vector<m470test::ElfSection> sections = m470test::Sections(library);
+    const auto named = [&](const char* name) {
+      return std::find_if(sections.begin(), sections.end(), [&](const m470test::ElfSection& s) { return s.name == name; });
+    };
+    const auto start = named(".text.start");
+    const auto rest = named(".text");
+    ASSERT_TRUE(start != sections.end()) << "no section of start code";
+    ASSERT_TRUE(rest != sections.end()) << "no section of code";
+    EXPECT_LT(start->address, rest->address);
+    // More than the few functions of a list that names what the library no longer has.
+    EXPECT_GT(start->size, 64u * 1024);
   }
 }
 

@@ -1,4 +1,5 @@
-// Copies of shared libraries that need a library no machine has.
+// Copies of shared libraries that need a library no machine has; a library's dynamic entries,
+// sections and symbols.
 
 #include "tests/support/ElfNeeds.h"
 
@@ -68,6 +69,69 @@ std::optional<uint64_t> DynamicEntry(const fs::path& file, int64_t tag) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+struct ElfFile {
+  std::string bytes;
+  Elf64_Ehdr header{};
+
+  explicit ElfFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof header) {
+      bytes.clear();
+      return;
+    }
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) bytes.clear();
+  }
+  bool Section(size_t index, Elf64_Shdr* out) const {
+    const size_t at = header.e_shoff + index * header.e_shentsize;
+    if (bytes.empty() || index >= header.e_shnum || at + sizeof *out > bytes.size()) return false;
+    std::memcpy(out, bytes.data() + at, sizeof *out);
+    return true;
+  }
+  // The NUL-ended text at `offset` of string table section `table`; empty when out of the file.
+  std::string Text(size_t table, uint64_t offset) const {
+    Elf64_Shdr strings{};
+    if (!Section(table, &strings) || offset >= strings.sh_size) return {};
+    const size_t at = strings.sh_offset + offset;
+    if (at >= bytes.size()) return {};
+    const size_t end = bytes.find('\0', at);
+    return end == std::string::npos ? std::string() : bytes.substr(at, end - at);
+  }
+};
+
+}  // namespace
+
+std::vector<ElfSection> Sections(const fs::path& file) {
+  const ElfFile elf(file);
+  std::vector<ElfSection> sections;
+  for (size_t i = 0; i < elf.header.e_shnum; ++i) {
+    Elf64_Shdr section{};
+    if (!elf.Section(i, &section)) return {};
+    sections.push_back({elf.Text(elf.header.e_shstrndx, section.sh_name), section.sh_addr, section.sh_size});
+  }
+  return sections;
+}
+
+std::map<std::string, uint64_t> ObjectSizes(const fs::path& file) {
+  const ElfFile elf(file);
+  std::map<std::string, uint64_t> sizes;
+  for (size_t i = 0; i < elf.header.e_shnum; ++i) {
+    Elf64_Shdr table{};
+    if (!elf.Section(i, &table) || table.sh_type != SHT_SYMTAB) continue;
+    for (uint64_t at = table.sh_offset; at + sizeof(Elf64_Sym) <= table.sh_offset + table.sh_size; at += sizeof(Elf64_Sym)) {
+      if (at + sizeof(Elf64_Sym) > elf.bytes.size()) break;
+      Elf64_Sym symbol{};
+      std::memcpy(&symbol, elf.bytes.data() + at, sizeof symbol);
+      if (ELF64_ST_TYPE(symbol.st_info) != STT_OBJECT || symbol.st_shndx == SHN_UNDEF) continue;
+      sizes[elf.Text(table.sh_link, symbol.st_name)] = symbol.st_size;
+    }
+  }
+  return sizes;
 }
 
 }  // namespace m470test

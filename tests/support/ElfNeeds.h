@@ -1,11 +1,14 @@
 #pragma once
 // Copies of shared libraries that need a library no machine has, so that the real loader fails on
-// them as on a machine without it; and what a library's dynamic section asks of the loader.
+// them as on a machine without it; what a library's dynamic section asks of the loader; and the
+// sections and symbols of its layout.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace m470test {
 
@@ -16,5 +19,18 @@ bool CopyNeedingAbsent(const std::filesystem::path& from, const std::filesystem:
 // The value of the dynamic section's entry `tag` (DT_RELRSZ, DT_RELACOUNT, ...) of the 64-bit ELF
 // file `file`; nullopt when the file has no such entry or is no readable ELF file.
 std::optional<uint64_t> DynamicEntry(const std::filesystem::path& file, int64_t tag);
+
+// A section of a 64-bit ELF file: its name, address and size, in the file's order.
+struct ElfSection {
+  std::string name;
+  uint64_t address = 0;
+  uint64_t size = 0;
+};
+// Empty when the file is no readable ELF file.
+std::vector<ElfSection> Sections(const std::filesystem::path& file);
+
+// The sizes of the defined objects of the file's full symbol table (.symtab), by their mangled
+// names; empty when the file has none.
+std::map<std::string, uint64_t> ObjectSizes(const std::filesystem::path& file);
 
 }  // namespace m470test
