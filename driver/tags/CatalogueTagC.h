@@ -32,17 +32,16 @@ enum class BaseOp : uint8_t {
   kTag, kChoices, kAvailable, kGetLong, kSetLong, kGetRat, kSetRat, kSetAscii, kText, kSetTextAt,
   kDisabledLong, kDisabledRat, kChoiceText, kRestore, kResetAll, kSetValueCount, kChoiceManager,
 };
-// The arguments of such an operation and its answer: only the fields the operation names are set
-// (no member is cleared on each of the rules' many calls).
+// The arguments of such an operation and its answer.
 struct BaseCall {
-  int32_t i;
-  int32_t mask;
-  int32_t value;
-  bool flag;
-  const char* text;
-  SDKRatC rat;
-  SDKTagBaseC* tag;
-  const CBaseChoiceManager* manager;
+  int32_t i = 0;
+  int32_t mask = 0;
+  int32_t value = 0;
+  const char* text = nullptr;
+  SDKRatC rat{};
+  bool flag = false;
+  SDKTagBaseC* tag = nullptr;
+  const CBaseChoiceManager* manager = nullptr;
 };
 
 }  // namespace tagrow
@@ -57,12 +56,8 @@ class CatalogueTagI {
   CatalogueTagI& operator=(const CatalogueTagI&) = delete;
 
   const TagRowC& Row() const noexcept { return m_Row; }
-  SDKTagBaseC& Tag() {
-    BaseCall call;
-    Run(BaseOp::kTag, call);
-    return *call.tag;
-  }
-  const SDKTagBaseC& Tag() const { return const_cast<CatalogueTagI*>(this)->Tag(); }
+  SDKTagBaseC& Tag() { return *Call(BaseOp::kTag).tag; }
+  const SDKTagBaseC& Tag() const { return *Call(BaseOp::kTag).tag; }
   OxaDriverC& Driver() const noexcept { return *m_Driver; }
   DriverMembersC& Members() const;
   TagBehaviourC* Behaviour() const noexcept { return m_Behaviour.get(); }
@@ -82,93 +77,28 @@ class CatalogueTagI {
   // ---- The base class's own operations (kit or value class), for rules and behaviours ----
   SDKChoicePtrC BaseChoices() const {
     BaseCall call;
-    return Run(BaseOp::kChoices, call);
+    return m_BaseOps(const_cast<CatalogueTagI&>(*this), BaseOp::kChoices, call);
   }
-  bool BaseAvailable() const {
-    BaseCall call;
-    Run(BaseOp::kAvailable, call);
-    return call.flag;
-  }
-  int32_t BaseGetLong(int32_t i) const {
-    BaseCall call;
-    call.i = i;
-    Run(BaseOp::kGetLong, call);
-    return call.value;
-  }
-  void BaseSetLong(int32_t i, int32_t value) {
-    BaseCall call;
-    call.i = i;
-    call.value = value;
-    Run(BaseOp::kSetLong, call);
-  }
-  SDKRatC BaseGetRat(int32_t i) const {
-    BaseCall call;
-    call.i = i;
-    Run(BaseOp::kGetRat, call);
-    return call.rat;
-  }
-  void BaseSetRat(int32_t i, const SDKRatC& value) {
-    BaseCall call;
-    call.i = i;
-    call.rat = value;
-    Run(BaseOp::kSetRat, call);
-  }
-  void BaseSetAscii(const char* text) {
-    BaseCall call;
-    call.text = text;
-    Run(BaseOp::kSetAscii, call);
-  }
-  const char* BaseText(int32_t i, int32_t mask) const {
-    BaseCall call;
-    call.i = i;
-    call.mask = mask;
-    Run(BaseOp::kText, call);
-    return call.text;
-  }
+  bool BaseAvailable() const { return Call(BaseOp::kAvailable).flag; }
+  int32_t BaseGetLong(int32_t i) const { return Call(BaseOp::kGetLong, {.i = i}).value; }
+  void BaseSetLong(int32_t i, int32_t value) { Call(BaseOp::kSetLong, {.i = i, .value = value}); }
+  SDKRatC BaseGetRat(int32_t i) const { return Call(BaseOp::kGetRat, {.i = i}).rat; }
+  void BaseSetRat(int32_t i, const SDKRatC& value) { Call(BaseOp::kSetRat, {.i = i, .rat = value}); }
+  void BaseSetAscii(const char* text) { Call(BaseOp::kSetAscii, {.text = text}); }
+  const char* BaseText(int32_t i, int32_t mask) const { return Call(BaseOp::kText, {.i = i, .mask = mask}).text; }
   void BaseSetTextAt(int32_t i, const char* text, int32_t mask) {
-    BaseCall call;
-    call.i = i;
-    call.mask = mask;
-    call.text = text;
-    Run(BaseOp::kSetTextAt, call);
+    Call(BaseOp::kSetTextAt, {.i = i, .mask = mask, .text = text});
   }
-  int32_t BaseDisabledLong() const {
-    BaseCall call;
-    Run(BaseOp::kDisabledLong, call);
-    return call.value;
-  }
-  SDKRatC BaseDisabledRat() const {
-    BaseCall call;
-    Run(BaseOp::kDisabledRat, call);
-    return call.rat;
-  }
+  int32_t BaseDisabledLong() const { return Call(BaseOp::kDisabledLong).value; }
+  SDKRatC BaseDisabledRat() const { return Call(BaseOp::kDisabledRat).rat; }
   const char* BaseChoiceText(int32_t k, int32_t mask) const {
-    BaseCall call;
-    call.i = k;
-    call.mask = mask;
-    Run(BaseOp::kChoiceText, call);
-    return call.text;
+    return Call(BaseOp::kChoiceText, {.i = k, .mask = mask}).text;
   }
-  void BaseRestore() {
-    BaseCall call;
-    Run(BaseOp::kRestore, call);
-  }
-  bool BaseResetAll() {
-    BaseCall call;
-    Run(BaseOp::kResetAll, call);
-    return call.flag;
-  }
-  void BaseSetValueCount(int32_t n) {
-    BaseCall call;
-    call.i = n;
-    Run(BaseOp::kSetValueCount, call);
-  }
+  void BaseRestore() { Call(BaseOp::kRestore); }
+  bool BaseResetAll() { return Call(BaseOp::kResetAll).flag; }
+  void BaseSetValueCount(int32_t n) { Call(BaseOp::kSetValueCount, {.i = n}); }
   // The application's choice modifications, which every set the rules build takes.
-  const CBaseChoiceManager* ChoiceManager() const {
-    BaseCall call;
-    Run(BaseOp::kChoiceManager, call);
-    return call.manager;
-  }
+  const CBaseChoiceManager* ChoiceManager() const { return Call(BaseOp::kChoiceManager).manager; }
 
   // ---- Row rules (TagRules.cpp) ----
   void RuleInit();
@@ -197,8 +127,9 @@ class CatalogueTagI {
   // Only the leaf deletes it, through its kit or value class.
   ~CatalogueTagI();
 
-  SDKChoicePtrC Run(BaseOp op, BaseCall& call) const {
-    return m_BaseOps(const_cast<CatalogueTagI&>(*this), op, call);
+  BaseCall Call(BaseOp op, BaseCall call = {}) const {
+    m_BaseOps(const_cast<CatalogueTagI&>(*this), op, call);
+    return call;
   }
 
   // The value of a rule's source, the member block's where it names one.
@@ -400,11 +331,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
       case BaseOp::kText: call.text = tag.Base::GetText(call.i, call.mask); break;
       case BaseOp::kSetTextAt: tag.Base::SetTextAt(call.i, call.text, call.mask); break;
       case BaseOp::kDisabledLong:
-        if constexpr (kLongBase) {
-          call.value = tag.Base::GetDisabledValue();
-        } else {
-          call.value = 0;
-        }
+        if constexpr (kLongBase) call.value = tag.Base::GetDisabledValue();
         break;
       case BaseOp::kDisabledRat:
         if constexpr (kRatBase) {
