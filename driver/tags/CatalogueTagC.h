@@ -25,39 +25,17 @@
 class OxaDriverC;
 struct DriverMembersC;
 
-namespace tagrow {
-
-// An operation of a catalogue tag's kit or value class.
-enum class BaseOp : uint8_t {
-  kTag, kChoices, kAvailable, kGetLong, kSetLong, kGetRat, kSetRat, kSetAscii, kText, kSetTextAt,
-  kDisabledLong, kDisabledRat, kChoiceText, kRestore, kResetAll, kSetValueCount, kChoiceManager,
-};
-// The arguments of such an operation and its answer.
-struct BaseCall {
-  int32_t i = 0;
-  int32_t mask = 0;
-  int32_t value = 0;
-  const char* text = nullptr;
-  SDKRatC rat{};
-  bool flag = false;
-  SDKTagBaseC* tag = nullptr;
-  const CBaseChoiceManager* manager = nullptr;
-};
-
-}  // namespace tagrow
-
-// What the rules and behaviours see of a catalogue tag. It has no virtual functions of its own:
-// its leaf's operations come through one function per leaf class (BaseOps), whose address the
-// object holds, so that each of the catalogue's leaf classes keeps one vtable of the tag's own
-// size, not one about half as large again (the loader relocates every one of them at each start).
+// What the rules and behaviours see of a catalogue tag.
 class CatalogueTagI {
  public:
+  CatalogueTagI(OxaDriverC* driver, const TagRowC& row);
+  virtual ~CatalogueTagI();
   CatalogueTagI(const CatalogueTagI&) = delete;
   CatalogueTagI& operator=(const CatalogueTagI&) = delete;
 
   const TagRowC& Row() const noexcept { return m_Row; }
-  SDKTagBaseC& Tag() { return *Call(BaseOp::kTag).tag; }
-  const SDKTagBaseC& Tag() const { return *Call(BaseOp::kTag).tag; }
+  virtual SDKTagBaseC& Tag() = 0;
+  virtual const SDKTagBaseC& Tag() const = 0;
   OxaDriverC& Driver() const noexcept { return *m_Driver; }
   DriverMembersC& Members() const;
   TagBehaviourC* Behaviour() const noexcept { return m_Behaviour.get(); }
@@ -75,30 +53,23 @@ class CatalogueTagI {
   bool IsPanelAvailable() const;
 
   // ---- The base class's own operations (kit or value class), for rules and behaviours ----
-  SDKChoicePtrC BaseChoices() const {
-    BaseCall call;
-    return m_BaseOps(const_cast<CatalogueTagI&>(*this), BaseOp::kChoices, call);
-  }
-  bool BaseAvailable() const { return Call(BaseOp::kAvailable).flag; }
-  int32_t BaseGetLong(int32_t i) const { return Call(BaseOp::kGetLong, {.i = i}).value; }
-  void BaseSetLong(int32_t i, int32_t value) { Call(BaseOp::kSetLong, {.i = i, .value = value}); }
-  SDKRatC BaseGetRat(int32_t i) const { return Call(BaseOp::kGetRat, {.i = i}).rat; }
-  void BaseSetRat(int32_t i, const SDKRatC& value) { Call(BaseOp::kSetRat, {.i = i, .rat = value}); }
-  void BaseSetAscii(const char* text) { Call(BaseOp::kSetAscii, {.text = text}); }
-  const char* BaseText(int32_t i, int32_t mask) const { return Call(BaseOp::kText, {.i = i, .mask = mask}).text; }
-  void BaseSetTextAt(int32_t i, const char* text, int32_t mask) {
-    Call(BaseOp::kSetTextAt, {.i = i, .mask = mask, .text = text});
-  }
-  int32_t BaseDisabledLong() const { return Call(BaseOp::kDisabledLong).value; }
-  SDKRatC BaseDisabledRat() const { return Call(BaseOp::kDisabledRat).rat; }
-  const char* BaseChoiceText(int32_t k, int32_t mask) const {
-    return Call(BaseOp::kChoiceText, {.i = k, .mask = mask}).text;
-  }
-  void BaseRestore() { Call(BaseOp::kRestore); }
-  bool BaseResetAll() { return Call(BaseOp::kResetAll).flag; }
-  void BaseSetValueCount(int32_t n) { Call(BaseOp::kSetValueCount, {.i = n}); }
+  virtual SDKChoicePtrC BaseChoices() const = 0;
+  virtual bool BaseAvailable() const = 0;
+  virtual int32_t BaseGetLong(int32_t i) const = 0;
+  virtual void BaseSetLong(int32_t i, int32_t value) = 0;
+  virtual SDKRatC BaseGetRat(int32_t i) const = 0;
+  virtual void BaseSetRat(int32_t i, const SDKRatC& value) = 0;
+  virtual void BaseSetAscii(const char* text) = 0;
+  virtual const char* BaseText(int32_t i, int32_t mask) const = 0;
+  virtual void BaseSetTextAt(int32_t i, const char* text, int32_t mask) = 0;
+  virtual int32_t BaseDisabledLong() const = 0;
+  virtual SDKRatC BaseDisabledRat() const = 0;
+  virtual const char* BaseChoiceText(int32_t k, int32_t mask) const = 0;
+  virtual void BaseRestore() = 0;
+  virtual bool BaseResetAll() = 0;
+  virtual void BaseSetValueCount(int32_t n) = 0;
   // The application's choice modifications, which every set the rules build takes.
-  const CBaseChoiceManager* ChoiceManager() const { return Call(BaseOp::kChoiceManager).manager; }
+  virtual const CBaseChoiceManager* ChoiceManager() const = 0;
 
   // ---- Row rules (TagRules.cpp) ----
   void RuleInit();
@@ -118,27 +89,12 @@ class CatalogueTagI {
   uint32_t RuleTwainCap() const;
 
  protected:
-  using BaseOp = tagrow::BaseOp;
-  using BaseCall = tagrow::BaseCall;
-  // The answer of kChoices is returned; that of every other operation is left in `call`.
-  using BaseOpsFn = SDKChoicePtrC (*)(CatalogueTagI& self, BaseOp op, BaseCall& call);
-
-  CatalogueTagI(OxaDriverC* driver, const TagRowC& row, BaseOpsFn ops);
-  // Only the leaf deletes it, through its kit or value class.
-  ~CatalogueTagI();
-
-  BaseCall Call(BaseOp op, BaseCall call = {}) const {
-    m_BaseOps(const_cast<CatalogueTagI&>(*this), op, call);
-    return call;
-  }
-
   // The value of a rule's source, the member block's where it names one.
   int32_t Source(const tagrow::ValueSrc& src) const;
   int32_t ListDefault() const;
   void Notice() const;
   void Push(uint16_t setting) const;
 
-  const BaseOpsFn m_BaseOps;
   OxaDriverC* m_Driver;
   const TagRowC& m_Row;
   std::unique_ptr<TagBehaviourC> m_Behaviour;
@@ -158,7 +114,10 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
   static constexpr bool kTextBase = std::is_base_of_v<SDKTagAsciiC, Base>;
   using DisabledT = std::conditional_t<kLongBase, int32_t, std::conditional_t<kRatBase, SDKRatC, const char*>>;
 
-  CatalogueTagC(OxaDriverC* driver, const TagRowC& row) : Base(driver), CatalogueTagI(driver, row, &BaseOps) {}
+  CatalogueTagC(OxaDriverC* driver, const TagRowC& row) : Base(driver), CatalogueTagI(driver, row) {}
+
+  SDKTagBaseC& Tag() override { return *this; }
+  const SDKTagBaseC& Tag() const override { return *this; }
 
   // ---- Identity ----
   const char* GetName() const override { return m_Row.name; }
@@ -298,6 +257,30 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     });
   }
 
+  // ---- The base class's own operations ----
+  SDKChoicePtrC BaseChoices() const override { return Base::GetChoices(); }
+  bool BaseAvailable() const override { return Base::IsAvailable(); }
+  int32_t BaseGetLong(int32_t i) const override { return Base::GetLong(i); }
+  void BaseSetLong(int32_t i, int32_t value) override { Base::SetLong(i, value); }
+  SDKRatC BaseGetRat(int32_t i) const override { return Base::GetRat(i); }
+  void BaseSetRat(int32_t i, const SDKRatC& value) override { Base::SetRat(i, value); }
+  void BaseSetAscii(const char* text) override { Base::SetAscii(text); }
+  const char* BaseText(int32_t i, int32_t mask) const override { return Base::GetText(i, mask); }
+  void BaseSetTextAt(int32_t i, const char* text, int32_t mask) override { Base::SetTextAt(i, text, mask); }
+  int32_t BaseDisabledLong() const override {
+    if constexpr (kLongBase) return Base::GetDisabledValue();
+    return 0;
+  }
+  SDKRatC BaseDisabledRat() const override {
+    if constexpr (kRatBase) return Base::GetDisabledValue();
+    return SDKRatC::Raw(0, 1);
+  }
+  const char* BaseChoiceText(int32_t k, int32_t mask) const override { return Base::GetChoiceText(k, mask); }
+  void BaseRestore() override { Base::RestoreValue(); }
+  bool BaseResetAll() override { return Base::ResetAllToDefault(); }
+  void BaseSetValueCount(int32_t n) override { Base::SetValueCount(n); }
+  const CBaseChoiceManager* ChoiceManager() const override { return Base::GetChoiceManager(); }
+
   // ---- Disabled values ----
   DisabledT GetDisabledValue() const override {
     if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
@@ -315,39 +298,6 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
  private:
   CatalogueTagC* Self() const { return const_cast<CatalogueTagC*>(this); }
-
-  // The base class's own operations, without virtual dispatch.
-  static SDKChoicePtrC BaseOps(CatalogueTagI& self, BaseOp op, BaseCall& call) {
-    auto& tag = static_cast<CatalogueTagC&>(self);
-    switch (op) {
-      case BaseOp::kTag: call.tag = &tag; break;
-      case BaseOp::kChoices: return tag.Base::GetChoices();
-      case BaseOp::kAvailable: call.flag = tag.Base::IsAvailable(); break;
-      case BaseOp::kGetLong: call.value = tag.Base::GetLong(call.i); break;
-      case BaseOp::kSetLong: tag.Base::SetLong(call.i, call.value); break;
-      case BaseOp::kGetRat: call.rat = tag.Base::GetRat(call.i); break;
-      case BaseOp::kSetRat: tag.Base::SetRat(call.i, call.rat); break;
-      case BaseOp::kSetAscii: tag.Base::SetAscii(call.text); break;
-      case BaseOp::kText: call.text = tag.Base::GetText(call.i, call.mask); break;
-      case BaseOp::kSetTextAt: tag.Base::SetTextAt(call.i, call.text, call.mask); break;
-      case BaseOp::kDisabledLong:
-        if constexpr (kLongBase) call.value = tag.Base::GetDisabledValue();
-        break;
-      case BaseOp::kDisabledRat:
-        if constexpr (kRatBase) {
-          call.rat = tag.Base::GetDisabledValue();
-        } else {
-          call.rat = SDKRatC::Raw(0, 1);
-        }
-        break;
-      case BaseOp::kChoiceText: call.text = tag.Base::GetChoiceText(call.i, call.mask); break;
-      case BaseOp::kRestore: tag.Base::RestoreValue(); break;
-      case BaseOp::kResetAll: call.flag = tag.Base::ResetAllToDefault(); break;
-      case BaseOp::kSetValueCount: tag.Base::SetValueCount(call.i); break;
-      case BaseOp::kChoiceManager: call.manager = tag.Base::GetChoiceManager(); break;
-    }
-    return SDKChoicePtrC();
-  }
   // Runs a setter; the owner learns of the change on every path (a behaviour may keep the value
   // in its own members, or fail half way).
   template <class F>

@@ -20,9 +20,8 @@ namespace {
 constexpr const char kDisableTags[] = "DisableTags";
 }  // namespace
 
-CatalogueTagI::CatalogueTagI(OxaDriverC* driver, const TagRowC& row, BaseOpsFn ops)
-    : m_BaseOps(ops),
-      m_Driver(driver),
+CatalogueTagI::CatalogueTagI(OxaDriverC* driver, const TagRowC& row)
+    : m_Driver(driver),
       m_Row(row),
       m_Behaviour(MakeTagBehaviour(row.behaviour)),
       m_CachedInScan(!BehaviourFollowsScanState(row.behaviour)) {}
