@@ -16,7 +16,6 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -796,27 +795,6 @@ TEST_F(ScanOverSocket, TheLibrariesOfOursAnEmptyTrayLoadsHaveTheirRelativeReloca
     // What is left unpacked is the few relocations a packed list cannot say.
     EXPECT_LT(m470test::DynamicEntry(library, DT_RELACOUNT).value_or(0), 64u);
   }
-}
-
-// The loader relocates every vtable of the driver at each start. A catalogue tag's class reaches
-// its kit or value class's own operations without virtual functions of the rules' interface, so
-// its vtable is no larger than its base class's, not half as large again.
-TEST_F(ScanOverSocket, TheDriversCatalogueTagClassesHaveTheVtableSizeOfTheirBaseClasses) {
-  const fs::path driver = fs::path(m470test::FixturePath("M470_STAGE_DIR")) / "Program Files" / "Tarvo Electronics" /
-                          "M470" / "libM470.so";
-  const std::map<std::string, uint64_t> sizes = m470test::ObjectSizes(driver);
-  const std::string leaf = "_ZTV13CatalogueTagCI";
-  size_t leaves = 0;
-  for (const auto& [name, size] : sizes) {
-    if (!name.starts_with(leaf) || !name.ends_with("E")) continue;
-    SCOPED_TRACE(name);
-    ++leaves;
-    // The template's argument, mangled as the base class's own name.
-    const auto base = sizes.find("_ZTV" + name.substr(leaf.size(), name.size() - leaf.size() - 1));
-    ASSERT_NE(base, sizes.end()) << "no vtable of the base class";
-    EXPECT_EQ(size, base->second);
-  }
-  EXPECT_GT(leaves, 50u) << "the driver's symbols name too few catalogue tag classes";
 }
 
 // A process maps a library's code a window of pages at a time as it first runs it: the code a

@@ -1,5 +1,5 @@
-// Copies of shared libraries that need a library no machine has; a library's dynamic entries,
-// sections and symbols.
+// Copies of shared libraries that need a library no machine has; a library's dynamic entries and
+// sections.
 
 #include "tests/support/ElfNeeds.h"
 
@@ -115,23 +115,6 @@ std::vector<ElfSection> Sections(const fs::path& file) {
     sections.push_back({elf.Text(elf.header.e_shstrndx, section.sh_name), section.sh_addr, section.sh_size});
   }
   return sections;
-}
-
-std::map<std::string, uint64_t> ObjectSizes(const fs::path& file) {
-  const ElfFile elf(file);
-  std::map<std::string, uint64_t> sizes;
-  for (size_t i = 0; i < elf.header.e_shnum; ++i) {
-    Elf64_Shdr table{};
-    if (!elf.Section(i, &table) || table.sh_type != SHT_SYMTAB) continue;
-    for (uint64_t at = table.sh_offset; at + sizeof(Elf64_Sym) <= table.sh_offset + table.sh_size; at += sizeof(Elf64_Sym)) {
-      if (at + sizeof(Elf64_Sym) > elf.bytes.size()) break;
-      Elf64_Sym symbol{};
-      std::memcpy(&symbol, elf.bytes.data() + at, sizeof symbol);
-      if (ELF64_ST_TYPE(symbol.st_info) != STT_OBJECT || symbol.st_shndx == SHN_UNDEF) continue;
-      sizes[elf.Text(table.sh_link, symbol.st_name)] = symbol.st_size;
-    }
-  }
-  return sizes;
 }
 
 }  // namespace m470test

@@ -1,12 +1,11 @@
 #pragma once
 // Copies of shared libraries that need a library no machine has, so that the real loader fails on
 // them as on a machine without it; what a library's dynamic section asks of the loader; and the
-// sections and symbols of its layout.
+// sections of its layout.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,5 @@ struct ElfSection {
 };
 // Empty when the file is no readable ELF file.
 std::vector<ElfSection> Sections(const std::filesystem::path& file);
-
-// The sizes of the defined objects of the file's full symbol table (.symtab), by their mangled
-// names; empty when the file has none.
-std::map<std::string, uint64_t> ObjectSizes(const std::filesystem::path& file);
 
 }  // namespace m470test
