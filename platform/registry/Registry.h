@@ -125,10 +125,10 @@ uint64_t ValueReads();
 uint64_t StoreFileChecks();
 
 // While one lives on a thread, that thread looks at each root's store file once, at its first
-// read, and then reads the store as it found it: a unit of work that reads many values (a command
-// of the virtual scanner, a page's preparation) reads them from one version of the store and
-// pays for one check instead of one per value. This process's own changes are seen at once all
-// the same; another process's are seen by the next unit. They nest: the outermost one counts.
+// read, and then reads the store this process holds without looking again: a unit of work that
+// reads many values (a command of the virtual scanner, a page's preparation) pays for one look
+// instead of one per value. This process's own changes are seen at once all the same; another
+// process's by the next unit (or by a read of another thread). They nest: the outermost counts.
 class OneVersionReads {
  public:
   OneVersionReads();
