@@ -100,8 +100,8 @@ class ClientPort final : public Port {
     }
     if (exact && (!wire::StiSucceeded(result) || bytes != head.size() + data.size())) return Drop(bytes, deadline, timedOut);
     const size_t first = std::min<size_t>(bytes, head.size());
-    if (first > 0 && !net::ReadAll(m_Fd.Get(), head.first(first), deadline, timedOut)) return false;
-    if (bytes > first && !net::ReadAll(m_Fd.Get(), data.first(bytes - first), deadline, timedOut)) return false;
+    if (first > 0 && !net::ReadRest(m_Fd.Get(), head.first(first), deadline, timedOut)) return false;
+    if (bytes > first && !net::ReadRest(m_Fd.Get(), data.first(bytes - first), deadline, timedOut)) return false;
     return true;
   }
 

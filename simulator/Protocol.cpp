@@ -162,14 +162,14 @@ bool Receive(int fd, Message& message, net::Deadline deadline, bool* timedOut) {
   if (!net::ReadAll(fd, header, deadline, timedOut)) return false;
   const uint32_t length = wire::LoadLE32(header);
   if (length == 0 || length > kMaxFrame) return false;
-  if (!net::ReadAll(fd, std::span(&message.type, 1), deadline, timedOut)) return false;
+  if (!net::ReadRest(fd, std::span(&message.type, 1), deadline, timedOut)) return false;
   // The memory follows the bytes that arrive, not the length a peer announces: a peer that
   // announces a large frame and hangs up costs no more than it sent.
   const size_t size = length - 1;
   size_t got = 0;
   message.payload.resize(std::min(size, std::max(message.payload.capacity(), kFirstPiece)));
   for (;;) {
-    if (!net::ReadAll(fd, std::span(message.payload).subspan(got), deadline, timedOut)) return false;
+    if (!net::ReadRest(fd, std::span(message.payload).subspan(got), deadline, timedOut)) return false;
     got = message.payload.size();
     if (got == size) return true;
     message.payload.resize(std::min(size, got * 2));

@@ -554,7 +554,7 @@ void SDKDriverBaseC::AbortScan() {
   std::unique_ptr<SDKMsgC> held = m_ScanState == kSDKScanPageReady ? std::move(m_Scan.delivering) : nullptr;
   m_Scan.delivering.reset();
   try {
-    if (m_Scan.scanning || m_Scan.scanThread.joinable() || m_ScanState != kSDKScanIdle) {
+    if (m_Scan.scanning || m_Scan.scanThread.HasJob() || m_ScanState != kSDKScanIdle) {
       SetScanCancel();
       for (;;) {
         std::unique_ptr<SDKMsgC> item = held ? std::move(held) : OutputQueue().Get(-1, {}, 0);
@@ -596,11 +596,9 @@ void SDKDriverBaseC::EndScanThreads() {
     q->AbortProducers(ZIZ_ERR_CANCEL);
   }
   s.filters.AbortProducers(ZIZ_ERR_CANCEL);
-  if (s.scanThread.joinable()) s.scanThread.join();
+  s.scanThread.Wait();
   // A stage waits for its input's last item; the scan thread has put it, or the stage before.
-  for (std::thread& worker : s.workers) {
-    if (worker.joinable()) worker.join();
-  }
+  for (platform::KeptThread& worker : s.workers) worker.Wait();
   s.filters.Join();
   s.filters.ResumeProducers();
   s.cancelRequested = false;

@@ -4,18 +4,18 @@
 //
 // The application's thread starts and ends a scan and reads the output queue; the scan thread
 // fills the scan queue; filter stages sit in between. Every flag that one thread writes and
-// another reads is atomic. Every thread started here is joined by EndScanThreads.
+// another reads is atomic. Every job handed to a thread here is waited for by EndScanThreads.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "framework/datapath/SDKFixJPEGQueueC.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
 #include "framework/queue/SDKQueueC.h"
 #include "framework/scan/CFilter.h"
 #include "platform/sync/Event.h"
+#include "platform/thread/KeptThread.h"
 
 // Start modes of a scan.
 inline constexpr int32_t kSDKStartAtStack = 4096;
@@ -66,10 +66,8 @@ struct SDKScanState {
     for (SDKMaxByteQueueC* q : {static_cast<SDKMaxByteQueueC*>(&qScan), &qFirstStage, &qSubPipe, &qSecondStage}) {
       q->AbortProducers(-4526);
     }
-    if (scanThread.joinable()) scanThread.join();
-    for (std::thread& worker : workers) {
-      if (worker.joinable()) worker.join();
-    }
+    scanThread.Wait();
+    for (platform::KeptThread& worker : workers) worker.Wait();
   }
   SDKScanState(const SDKScanState&) = delete;
   SDKScanState& operator=(const SDKScanState&) = delete;
@@ -93,8 +91,9 @@ struct SDKScanState {
   uint32_t readPosition = 0;
 
   // ---- Threads ----
-  std::thread scanThread;
-  std::thread workers[3];  // sub-pipe, first custom stage, second custom stage
+  // Kept from sheet to sheet: a job per scan, not a thread per scan.
+  platform::KeptThread scanThread;
+  platform::KeptThread workers[3];  // sub-pipe, first custom stage, second custom stage
   std::unique_ptr<platform::Event> subPipeStart;
   std::unique_ptr<platform::Event> subPipeDone;
   CFilterManager filters;

@@ -1,6 +1,9 @@
 // The scan thread and the filter stages around it: which stages a scan uses, their threads, and
-// the thread that runs the engine. Every thread started here ends with its queue's last item and
-// is joined by EndScanThreads.
+// the thread that runs the engine. Every job handed to a thread here ends with its queue's last
+// item and is waited for by EndScanThreads; the threads stay for the next scan.
+#include <functional>
+#include <system_error>
+
 #include "framework/SDKErrors.h"
 #include "framework/device/SDKDevC.h"
 #include "framework/driver/SDKDriverBaseC.h"
@@ -35,13 +38,18 @@ void RunStage(SDKQueueC& out, Body body) {
   }
 }
 
+// Hands a job to a kept thread; fails as starting a thread for it would have.
+void RunOnKept(platform::KeptThread& thread, std::function<void()> job) {
+  if (!thread.Run(std::move(job))) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 }  // namespace
 
 bool SDKDriverBaseC::IsScanIdle() const noexcept {
   const SDKScanState& s = m_Scan;
-  if (s.scanThread.joinable()) return false;
-  for (const std::thread& worker : s.workers) {
-    if (worker.joinable()) return false;
+  if (s.scanThread.HasJob()) return false;
+  for (const platform::KeptThread& worker : s.workers) {
+    if (worker.HasJob()) return false;
   }
   return true;
 }
@@ -100,15 +108,15 @@ void SDKDriverBaseC::SetUpFilterStages() {
   s.qOutput = current;
 
   if (s.subPipeOut == &s.qSubPipe) {
-    s.workers[0] = std::thread([this] { RunStage(m_Scan.qSubPipe, [this] { FilterThreadProc(); }); });
+    RunOnKept(s.workers[0], [this] { RunStage(m_Scan.qSubPipe, [this] { FilterThreadProc(); }); });
   }
   if (s.firstIn) {
-    s.workers[1] = std::thread([this] {
+    RunOnKept(s.workers[1], [this] {
       RunStage(m_Scan.qFirstStage, [this] { CustomFilterPages(*m_Scan.firstIn, m_Scan.qFirstStage); });
     });
   }
   if (s.secondIn) {
-    s.workers[2] = std::thread([this] {
+    RunOnKept(s.workers[2], [this] {
       RunStage(m_Scan.qSecondStage, [this] { CustomFilterPagesBack(*m_Scan.secondIn, m_Scan.qSecondStage); });
     });
   }
@@ -123,7 +131,7 @@ void SDKDriverBaseC::StartScanThread() {
     if (s.subPipeStart) s.subPipeStart->Set();
     return;
   }
-  s.scanThread = std::thread([this] { ScanThreadProc(); });
+  RunOnKept(s.scanThread, [this] { ScanThreadProc(); });
 }
 
 void SDKDriverBaseC::OnScanThreadStart() {

@@ -193,15 +193,48 @@ int WaitOnSocket(int fd, short events, Deadline deadline) {
 
 bool WaitReadable(int fd, Deadline deadline) { return WaitOnSocket(fd, POLLIN, deadline) != 0; }
 
+namespace {
+
+// Whether the deadline has passed, as a wait for the socket would find it.
+bool Passed(Deadline deadline) { return deadline != kNoDeadline && deadline <= std::chrono::steady_clock::now(); }
+
+// Reads the bytes, waiting for them first, or (`tryFirst`) only once none are there.
+bool Read(int fd, std::span<uint8_t> bytes, Deadline deadline, bool* timedOut, bool tryFirst) {
+  if (timedOut) *timedOut = false;
+  bool wait = !tryFirst;
+  while (!bytes.empty()) {
+    if (wait || Passed(deadline)) {
+      const int ready = WaitOnSocket(fd, POLLIN, deadline);
+      if (ready <= 0) {
+        if (timedOut) *timedOut = ready == 0;
+        return false;
+      }
+    }
+    const ssize_t n = recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    wait = n < 0 && errno == EAGAIN;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteAll(int fd, std::span<const uint8_t> bytes, Deadline deadline, bool* timedOut) {
   if (timedOut) *timedOut = false;
+  // A socket mostly has room: its wait comes only when a send finds none.
+  bool wait = false;
   while (!bytes.empty()) {
-    const int ready = WaitOnSocket(fd, POLLOUT, deadline);
-    if (ready <= 0) {
-      if (timedOut) *timedOut = ready == 0;
-      return false;
+    if (wait || Passed(deadline)) {
+      const int ready = WaitOnSocket(fd, POLLOUT, deadline);
+      if (ready <= 0) {
+        if (timedOut) *timedOut = ready == 0;
+        return false;
+      }
     }
     const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    wait = n < 0 && errno == EAGAIN;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     bytes = bytes.subspan(static_cast<size_t>(n));
@@ -210,19 +243,11 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, Deadline deadline, bool* t
 }
 
 bool ReadAll(int fd, std::span<uint8_t> bytes, Deadline deadline, bool* timedOut) {
-  if (timedOut) *timedOut = false;
-  while (!bytes.empty()) {
-    const int ready = WaitOnSocket(fd, POLLIN, deadline);
-    if (ready <= 0) {
-      if (timedOut) *timedOut = ready == 0;
-      return false;
-    }
-    const ssize_t n = recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return true;
+  return Read(fd, bytes, deadline, timedOut, false);
+}
+
+bool ReadRest(int fd, std::span<uint8_t> bytes, Deadline deadline, bool* timedOut) {
+  return Read(fd, bytes, deadline, timedOut, true);
 }
 
 }  // namespace platform::net

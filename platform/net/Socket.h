@@ -73,5 +73,8 @@ bool WaitReadable(int fd, Deadline deadline);
 // partial). timedOut (may be null) tells the deadline apart.
 bool WriteAll(int fd, std::span<const uint8_t> bytes, Deadline deadline = kNoDeadline, bool* timedOut = nullptr);
 bool ReadAll(int fd, std::span<uint8_t> bytes, Deadline deadline = kNoDeadline, bool* timedOut = nullptr);
+// ReadAll for the rest of a frame whose start has arrived: the bytes are most likely there, so
+// they are read before any wait for them.
+bool ReadRest(int fd, std::span<uint8_t> bytes, Deadline deadline = kNoDeadline, bool* timedOut = nullptr);
 
 }  // namespace platform::net

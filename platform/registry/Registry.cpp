@@ -74,6 +74,12 @@ uintptr_t g_nextHandle = uintptr_t{1} << 32;  // far from the root values, never
 std::map<std::string, CachedStore> g_cache;   // by store file path
 std::atomic<bool> g_readOnly[kRootCount];
 std::atomic<uint64_t> g_valueReads{0};
+std::atomic<uint64_t> g_fileChecks{0};
+
+// The thread's OneVersionReads: how deep they nest, and the roots whose file was looked at since the
+// outermost one began.
+thread_local int t_oneVersionDepth = 0;
+thread_local std::string t_checkedInScope[kRootCount];  // the store file looked at; empty: none yet
 
 fs::path StorePath(Root root) { return folders::RegistryDir() / kRootFiles[root]; }
 
@@ -126,6 +132,7 @@ Store SeedStore(Root root) {
 // Reads the stamp of the store file, and its whole text when `text` is given. `keep` (optional)
 // gets the open file when it was read, else -1.
 bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text, int* keep = nullptr) {
+  g_fileChecks.fetch_add(1, std::memory_order_relaxed);
   stamp = FileStamp{};
   if (keep) *keep = -1;
   const int fd = OpenRegularFile(path, O_RDONLY);
@@ -171,6 +178,7 @@ bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text, int* k
 // held file's first line, instead of opening the file again.
 bool StillCurrent(const fs::path& path, const CachedStore& cached) {
   if (!cached.valid || cached.fd < 0 || !cached.stamp.exists) return false;
+  g_fileChecks.fetch_add(1, std::memory_order_relaxed);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
   const FileStamp& was = cached.stamp;
@@ -254,8 +262,23 @@ bool NothingToWrite(Root root) {
          (root != kLocalMachine || HoldsMachineFolders(cached.store));
 }
 
-// The current store of a root, reloaded when another writer replaced the file. Caller holds g_mutex.
+Store& LoadCurrentStore(Root root);
+
+// The current store of a root, reloaded when another writer replaced the file; within a
+// OneVersionReads, as the scope's first read of the root found it. Caller holds g_mutex.
 Store& CurrentStore(Root root) {
+  if (t_oneVersionDepth == 0) return LoadCurrentStore(root);
+  std::string path = StorePath(root).string();
+  if (t_checkedInScope[root] == path) {
+    const auto it = g_cache.find(path);
+    if (it != g_cache.end() && it->second.valid) return it->second.store;
+  }
+  Store& store = LoadCurrentStore(root);
+  t_checkedInScope[root] = std::move(path);
+  return store;
+}
+
+Store& LoadCurrentStore(Root root) {
   const fs::path path = StorePath(root);
   CachedStore& cached = g_cache[path.string()];
   if (StillCurrent(path, cached)) return cached.store;
@@ -558,6 +581,16 @@ LONG RegFlushKey(HKEY hkey) {
 namespace registry {
 
 uint64_t ValueReads() { return g_valueReads.load(std::memory_order_relaxed); }
+
+uint64_t StoreFileChecks() { return g_fileChecks.load(std::memory_order_relaxed); }
+
+OneVersionReads::OneVersionReads() {
+  if (t_oneVersionDepth++ == 0) {
+    for (std::string& path : t_checkedInScope) path.clear();
+  }
+}
+
+OneVersionReads::~OneVersionReads() { --t_oneVersionDepth; }
 
 LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out) {
   g_valueReads.fetch_add(1, std::memory_order_relaxed);

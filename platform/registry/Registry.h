@@ -120,6 +120,23 @@ struct ValueData {
 // (a page's pieces) reads its values once beforehand; this lets a caller check that it does.
 uint64_t ValueReads();
 
+// How often this process looked at a store file to see whether another process changed it (one
+// stat and one read of its first line, or a read of the whole file).
+uint64_t StoreFileChecks();
+
+// While one lives on a thread, that thread looks at each root's store file once, at its first
+// read, and then reads the store this process holds without looking again: a unit of work that
+// reads many values (a command of the virtual scanner, a page's preparation) pays for one look
+// instead of one per value. This process's own changes are seen at once all the same; another
+// process's by the next unit (or by a read of another thread). They nest: the outermost counts.
+class OneVersionReads {
+ public:
+  OneVersionReads();
+  ~OneVersionReads();
+  OneVersionReads(const OneVersionReads&) = delete;
+  OneVersionReads& operator=(const OneVersionReads&) = delete;
+};
+
 // Reads a value of `subKey` below `key` (subKey may be empty), in the manner of RegGetValue.
 LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out);
 struct NamedValue {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
@@ -652,5 +653,42 @@ TEST_F(Registry, AStoreRewrittenInPlaceAtTheSameSizeIsReadAgain) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   EXPECT_EQ(registry::GetDword(key, "", "Counter"), 7u);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, ReadsOfOneVersionLookAtTheFileOnceAndSeeAnotherProcessInTheNextScope) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  ASSERT_EQ(registry::SetDword(key, "Counter", 1), ERROR_SUCCESS);
+  ASSERT_EQ(registry::SetDword(key, "Other", 5), ERROR_SUCCESS);
+  const uint64_t outside = registry::StoreFileChecks();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(registry::GetDword(key, "", "Counter"), 1u);
+  EXPECT_GE(registry::StoreFileChecks() - outside, 10u) << "every read outside a scope looks at the file";
+  {
+    const registry::OneVersionReads scope;
+    const uint64_t before = registry::StoreFileChecks();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(registry::GetDword(key, "", "Counter"), 1u);
+    EXPECT_EQ(registry::StoreFileChecks() - before, 1u);
+    ASSERT_TRUE(Succeeded(Spawn([&] { return registry::SetDword(key, "Counter", 2) == ERROR_SUCCESS; })));
+    EXPECT_EQ(registry::GetDword(key, "", "Counter"), 1u) << "the scope reads the version it began with";
+    {
+      const registry::OneVersionReads nested;
+      EXPECT_EQ(registry::GetDword(key, "", "Counter"), 1u) << "a nested scope is part of the outer one";
+    }
+    // This process's own change is seen at once.
+    ASSERT_EQ(registry::SetDword(key, "Other", 6), ERROR_SUCCESS);
+    EXPECT_EQ(registry::GetDword(key, "", "Other"), 6u);
+    EXPECT_EQ(registry::GetDword(key, "", "Counter"), 2u) << "the rewrite read the other process's change";
+  }
+  ASSERT_TRUE(Succeeded(Spawn([&] { return registry::SetDword(key, "Counter", 3) == ERROR_SUCCESS; })));
+  {
+    const registry::OneVersionReads next;
+    EXPECT_EQ(registry::GetDword(key, "", "Counter"), 3u) << "the next scope sees the other process's change";
+  }
+  // Another thread's scope does not hold this thread's reads.
+  const registry::OneVersionReads scope;
+  EXPECT_EQ(registry::GetDword(key, "", "Counter"), 3u);
+  std::thread([&] { ASSERT_EQ(registry::GetDword(key, "", "Counter"), 3u); }).join();
+  ASSERT_TRUE(Succeeded(Spawn([&] { return registry::SetDword(key, "Counter", 4) == ERROR_SUCCESS; })));
+  std::thread([&] { EXPECT_EQ(registry::GetDword(key, "", "Counter"), 4u); }).join();
   RegCloseKey(key);
 }

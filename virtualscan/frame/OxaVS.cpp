@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/registry/Registry.h"
 #include "virtualscan/cdb/ReadSendPages.h"
 #include "virtualscan/cdb/ScanModePages.h"
 #include "virtualscan/cdb/ScanPages.h"
@@ -167,6 +168,8 @@ int32_t COxaVS::OnCommand(const VsCommand& command) {
   Log().WriteCdb("OnCommand(driver in)", command.cdb, cdbLength, command.data, command.length);
   int32_t result;
   try {
+    // A command reads its settings from one version of the store: one look at the file, not one a value.
+    const platform::registry::OneVersionReads oneVersion;
     result = Dispatch(command);
   } catch (int code) {
     result = code < 0 ? code : kVsUnexpected;

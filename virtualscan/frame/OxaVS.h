@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/thread/KeptThread.h"
 #include "virtualscan/frame/OxaVSBase.h"
-#include "virtualscan/process/KeptThread.h"
 #include "virtualscan/process/Queue.h"
 #include "virtualscan/settings/OxaRegistry.h"
 
@@ -170,6 +170,6 @@ class COxaVS : public COxaVSBase {
   int32_t Dispatch(const VsCommand& command);
   void TraceSenses(const char* title);
 
-  COxaKeptThread m_ScanThread;
-  COxaKeptThread m_EditThread;
+  platform::KeptThread m_ScanThread;
+  platform::KeptThread m_EditThread;
 };

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
+#include "platform/registry/Registry.h"
 #include "platform/sync/Semaphore.h"
 #include "platform/time/Clock.h"
 #include "virtualscan/cdb/ReadSendPages.h"
@@ -89,6 +91,8 @@ void COxaVSNuv::ScanImageThread() {
 }
 
 void COxaVSNuv::ScanPage() {
+  // The batch's settings, and then each page's, come from one version of the store each.
+  std::optional<platform::registry::OneVersionReads> oneVersion(std::in_place);
   m_BatchValues = {.rawScannerBinary = m_GeneralKey.GetDWord("DebugScannerRawBinary", 0) != 0,
                    .rawScanImage = m_GeneralKey.GetDWord("RawScanImage", 0) != 0,
                    .nextReadyLimitMs = m_GeneralKey.GetDWord("ScannerNextReadyTimeLimit", kNextReadyLimitMs)};
@@ -100,7 +104,9 @@ void COxaVSNuv::ScanPage() {
   m_PageSemaphore = count != 0 ? platform::Semaphore::Create(static_cast<platform::LONG>(count),
                                                              static_cast<platform::LONG>(count))
                                : nullptr;
+  oneVersion.reset();
   for (;;) {
+    oneVersion.emplace();
     const CountedSides counted(IsDuplex() ? 2 : 1);
     Log().WriteLine("ScanPage pre WaitForSingleObject(semaphore)");
     if (!m_PageSemaphore || m_PageSemaphore->Wait(platform::kInfinite) != platform::WAIT_OBJECT_0) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/registry/Registry.h"
 #include "virtualscan/log/COxaLog.h"
 
 namespace {
@@ -47,6 +48,8 @@ uint32_t COxaProcess::DispatchMessage() {
 }
 
 uint32_t COxaProcess::HandleMessage(OxaMsgPtr msg) {
+  // A message's settings come from one version of the store: one look at the file, not one a value.
+  const platform::registry::OneVersionReads oneVersion;
   const uint32_t id = msg->GetID();
   switch (id) {
     case OXA_MSG_ABORT: OnAbort(std::move(msg)); break;

@@ -1,6 +1,7 @@
 #pragma once
-// A thread kept for one job at a time: a scan's reading and editing run a job per sheet, and a
-// thread started per sheet costs its creation and faults its stack in again each time.
+// A thread kept for one job at a time: work that runs once per sheet (a scan's reading, editing,
+// filtering) runs on the same thread each time, since a thread started per sheet costs its
+// creation and faults its stack in again each time.
 
 #include <condition_variable>
 #include <cstdint>
@@ -8,19 +9,24 @@
 #include <mutex>
 #include <thread>
 
-class COxaKeptThread {
+namespace platform {
+
+class KeptThread {
  public:
-  COxaKeptThread() = default;
+  KeptThread() = default;
   // Waits for the job in hand and ends the thread.
-  ~COxaKeptThread();
-  COxaKeptThread(const COxaKeptThread&) = delete;
-  COxaKeptThread& operator=(const COxaKeptThread&) = delete;
+  ~KeptThread();
+  KeptThread(const KeptThread&) = delete;
+  KeptThread& operator=(const KeptThread&) = delete;
 
   // Waits for the last job, then hands this one over; the thread starts with the first. False when
   // no thread could be made: the job does not run.
   bool Run(std::function<void()> job);
   // Waits until the last job handed over is done; at once on the thread itself.
   void Wait();
+  // Whether a job was handed over that no Wait has seen end yet (as a std::thread is joinable
+  // until joined, also once its work is done).
+  bool HasJob() const;
   // Threads made so far: one, once the first job ran, however many jobs followed.
   uint32_t Started() const;
 
@@ -32,7 +38,10 @@ class COxaKeptThread {
   std::condition_variable m_Done;
   std::function<void()> m_Job;
   bool m_Busy = false;
+  bool m_Unwaited = false;
   bool m_Quit = false;
   uint32_t m_Started = 0;
   std::thread m_Thread;
 };
+
+}  // namespace platform

@@ -1,9 +1,11 @@
-#include "virtualscan/process/KeptThread.h"
+#include "platform/thread/KeptThread.h"
 
 #include <system_error>
 #include <utility>
 
-COxaKeptThread::~COxaKeptThread() {
+namespace platform {
+
+KeptThread::~KeptThread() {
   {
     std::unique_lock lock(m_Lock);
     if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) {
@@ -20,7 +22,7 @@ COxaKeptThread::~COxaKeptThread() {
   }
 }
 
-bool COxaKeptThread::Run(std::function<void()> job) {
+bool KeptThread::Run(std::function<void()> job) {
   Wait();
   std::unique_lock lock(m_Lock);
   if (m_Quit) return false;
@@ -34,23 +36,30 @@ bool COxaKeptThread::Run(std::function<void()> job) {
   }
   m_Job = std::move(job);
   m_Busy = true;
+  m_Unwaited = true;
   lock.unlock();
   m_Wake.notify_one();
   return true;
 }
 
-void COxaKeptThread::Wait() {
+void KeptThread::Wait() {
   std::unique_lock lock(m_Lock);
   if (!m_Thread.joinable() || m_Thread.get_id() == std::this_thread::get_id()) return;
   m_Done.wait(lock, [this] { return !m_Busy; });
+  m_Unwaited = false;
 }
 
-uint32_t COxaKeptThread::Started() const {
+bool KeptThread::HasJob() const {
+  std::lock_guard lock(m_Lock);
+  return m_Unwaited;
+}
+
+uint32_t KeptThread::Started() const {
   std::lock_guard lock(m_Lock);
   return m_Started;
 }
 
-void COxaKeptThread::Loop() {
+void KeptThread::Loop() {
   std::unique_lock lock(m_Lock);
   for (;;) {
     m_Wake.wait(lock, [this] { return m_Busy || m_Quit; });
@@ -69,3 +78,5 @@ void COxaKeptThread::Loop() {
     m_Done.notify_all();
   }
 }
+
+}  // namespace platform
