@@ -1,5 +1,6 @@
 #include "framework/datapath/SDKFixPackQueueC.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/datapath/SDKDataPathTags.h"
@@ -70,8 +71,16 @@ void SDKFixPackQueueC::EndWindow() {
 
 void SDKFixPackQueueC::InterleaveLine(const uint8_t* in) {
   const size_t planeBytes = m_PlaneLineBytes;
+  // The bytes of the held item read next: behind this line when it lies in the item, else (a
+  // line gathered across items) from where the item was begun.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(in);
+  const uintptr_t from = reinterpret_cast<uintptr_t>(m_AheadFrom), end = reinterpret_cast<uintptr_t>(m_AheadEnd);
+  const size_t lineBytes = 3 * planeBytes;
+  const uintptr_t next = at >= from && at < end ? at + lineBytes : from;
+  const uint8_t* ahead = next < end ? m_AheadFrom + (next - from) : nullptr;
+  const size_t aheadBytes = ahead ? std::min<size_t>(lineBytes, end - next) : 0;
   auto interleave = [&](uint8_t* line) {
-    datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line);
+    datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line, ahead, aheadBytes);
   };
   if (!m_Taker) {
     interleave(m_Out.Slot(m_OutLineBytes, m_Ready));
@@ -111,8 +120,11 @@ void SDKFixPackQueueC::InterleaveHeld() {
   // Whole lines go straight from the item to where they belong; a line cut by the end of an item
   // is gathered first.
   auto more = [&] { return !m_Taker || (m_Ready.IsEmpty() && m_Taker->filled < m_Taker->room); };
+  m_AheadFrom = data.GetData() + m_HeldAt;
+  m_AheadEnd = data.GetData() + data.GetSize();
   m_HeldAt += m_Lines.FeedWhile(data.GetData() + m_HeldAt, data.GetSize() - m_HeldAt, more,
                                 [&](const uint8_t* in) { InterleaveLine(in); });
+  m_AheadFrom = m_AheadEnd = nullptr;
   if (m_HeldAt == data.GetSize()) {
     m_Held.reset();
     m_HeldAt = 0;
