@@ -315,7 +315,7 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   Bytes strip(kStrip);
   const size_t expected = format.OutLineBytes() * 3508;
   size_t delivered = 0, written = 0, deliveredAll = 0;
-  double seconds = 0, takerSeconds = 0, producerSeconds = 0;
+  double seconds = 0, takerSeconds = 0, producerSeconds = 0, memcpySeconds = 0;
   bench::Switches switches;
   std::string failure;
   {
@@ -342,6 +342,12 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
         state.SkipWithError(failure.c_str());
         break;
       }
+      // The reference in the same loop: the page's own bytes into strips, as the machine is now.
+      state.PauseTiming();
+      const double copyStart = bench::ThreadSeconds();
+      bench::CopyToStrips(page.data(), page.size(), 65536, strip);
+      memcpySeconds += bench::ThreadSeconds() - copyStart;
+      state.ResumeTiming();
     }
     if (!failure.empty()) chain.AbortProducers();  // a producer waiting for room goes
     producerSeconds = producer.TakeSeconds();
@@ -364,7 +370,15 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   const double outOfCache = bench::MemcpyOutOfCache(page.size(), 65536);
   state.counters["memcpy ooc ms"] = outOfCache * 1e3;
   state.counters["x memcpy ooc"] = seconds / iterations / outOfCache;
-  ReportAgainstMemcpy(state, seconds, page.size(), 65536);
+  // x memcpy: the mean page against the mean memcpy of its bytes, each page's copy made right
+  // after it. The best of a few copies in a row (x memcpy best, the figure the stages give) sets a
+  // quiet moment against a mean over the whole run: on a busy machine it made the page look a
+  // fifth to a third slower than it is.
+  state.counters["memcpy ms"] = memcpySeconds / iterations * 1e3;
+  state.counters["x memcpy"] = seconds / memcpySeconds;
+  const double best = MemcpyInCache(page.size(), 65536);
+  state.counters["memcpy best ms"] = best * 1e3;
+  state.counters["x memcpy best"] = seconds / iterations / best;
 }
 
 // The reference alone: the same bytes, the same pieces, copied into strips.
