@@ -94,13 +94,21 @@ void SDKFixPackQueueC::InterleaveLine(const uint8_t* in) {
     return;
   }
   // The taker's buffer takes what fits; the rest waits for the next Get (the taker is full, so
-  // no more lines are taken now).
-  if (m_Split.size() < m_OutLineBytes) m_Split.resize(m_OutLineBytes);
-  interleave(m_Split.data());
-  std::memcpy(m_Taker->data + m_Taker->filled, m_Split.data(), room);
+  // no more lines are taken now). The whole plane bytes whose three output bytes fit go straight
+  // in; the line from there on is made aside and what of it still fits (up to two bytes) copied.
+  const size_t direct = room / 3;
+  const uint64_t pixelsPerByte = 8 / m_Bits;
+  datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, direct * pixelsPerByte,
+                             m_Taker->data + m_Taker->filled, ahead, aheadBytes);
+  const size_t restBytes = m_OutLineBytes - 3 * direct;
+  if (m_Split.size() < restBytes) m_Split.resize(restBytes);
+  datapath::InterleavePlanes(m_Bits, in + direct, in + planeBytes + direct, in + 2 * planeBytes + direct,
+                             m_Width - direct * pixelsPerByte, m_Split.data());
+  const size_t copied = room - 3 * direct;
+  std::memcpy(m_Taker->data + m_Taker->filled + 3 * direct, m_Split.data(), copied);
   m_Taker->filled += room;
-  m_SplitAt = room;
-  m_SplitEnd = m_OutLineBytes;
+  m_SplitAt = copied;
+  m_SplitEnd = restBytes;
 }
 
 void SDKFixPackQueueC::DeliverSplitLine() {
