@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -253,15 +254,23 @@ class Producer {
             {
               std::unique_lock lk(m_Lock);
               m_Wake.wait(lk, [&] { return m_Pages > 0 || m_Quit; });
-              if (m_Pages == 0) return;
+              if (m_Pages == 0) break;
               --m_Pages;
             }
+            const double start = bench::ThreadSeconds();
             try {
               PutScannedPage(chain, format, page);
             } catch (...) {
-              return;  // the taker gave up (AbortProducers)
+              break;  // the taker gave up (AbortProducers)
             }
+            std::lock_guard lk(m_Lock);
+            m_Seconds += bench::ThreadSeconds() - start;
+            ++m_Put;
+            m_Idle.notify_all();
           }
+          std::lock_guard lk(m_Lock);
+          m_Gone = true;
+          m_Idle.notify_all();
         }) {}
   ~Producer() {
     {
@@ -275,15 +284,25 @@ class Producer {
     {
       std::lock_guard lk(m_Lock);
       ++m_Pages;
+      ++m_Asked;
     }
     m_Wake.notify_one();
+  }
+  // The CPU seconds the thread spent putting pages since the last call, once every page asked
+  // for is put (or the thread gave up).
+  double TakeSeconds() {
+    std::unique_lock lk(m_Lock);
+    m_Idle.wait(lk, [&] { return m_Put == m_Asked || m_Gone; });
+    return std::exchange(m_Seconds, 0.0);
   }
 
  private:
   std::mutex m_Lock;
-  std::condition_variable m_Wake;
+  std::condition_variable m_Wake, m_Idle;
   int m_Pages = 0;
-  bool m_Quit = false;
+  int64_t m_Asked = 0, m_Put = 0;
+  double m_Seconds = 0;
+  bool m_Quit = false, m_Gone = false;
   std::thread m_Thread;
 };
 
@@ -296,7 +315,7 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   Bytes strip(kStrip);
   const size_t expected = format.OutLineBytes() * 3508;
   size_t delivered = 0, written = 0, deliveredAll = 0;
-  double seconds = 0;
+  double seconds = 0, takerSeconds = 0, producerSeconds = 0, memcpySeconds = 0;
   bench::Switches switches;
   std::string failure;
   {
@@ -304,11 +323,14 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
     producer.PutPage();  // a first page warms the pools and the caches
     TakePage(chain, strip, nullptr, &failure);
     if (!failure.empty()) state.SkipWithError(failure.c_str());
+    if (failure.empty()) producer.TakeSeconds();  // the warming page's
     for (auto _ : state) {
       const double start = bench::ProcessSeconds();
+      const double takerStart = bench::ThreadSeconds();
       const bench::Switches switchesBefore = bench::ContextSwitches();
       producer.PutPage();
       delivered = TakePage(chain, strip, &written, &failure);
+      takerSeconds += bench::ThreadSeconds() - takerStart;
       switches += bench::ContextSwitches() - switchesBefore;
       seconds += bench::ProcessSeconds() - start;
       state.SetIterationTime(bench::ProcessSeconds() - start);
@@ -320,8 +342,15 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
         state.SkipWithError(failure.c_str());
         break;
       }
+      // The reference in the same loop: the page's own bytes into strips, as the machine is now.
+      state.PauseTiming();
+      const double copyStart = bench::ThreadSeconds();
+      bench::CopyToStrips(page.data(), page.size(), 65536, strip);
+      memcpySeconds += bench::ThreadSeconds() - copyStart;
+      state.ResumeTiming();
     }
     if (!failure.empty()) chain.AbortProducers();  // a producer waiting for room goes
+    producerSeconds = producer.TakeSeconds();
   }
   if (!failure.empty()) return;
   const double iterations = static_cast<double>(state.iterations());
@@ -334,10 +363,22 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   state.counters["into strip"] = static_cast<double>(written) / iterations / static_cast<double>(delivered);
   state.counters["switches/page"] = static_cast<double>(switches.Total()) / iterations;
   state.counters["waits/page"] = static_cast<double>(switches.voluntary) / iterations;
+  // Where the time went: the taker's thread (the chain and the strips) and the producer's (the
+  // copy into items and the puts).
+  state.counters["taker ms"] = takerSeconds / iterations * 1e3;
+  state.counters["producer ms"] = producerSeconds / iterations * 1e3;
   const double outOfCache = bench::MemcpyOutOfCache(page.size(), 65536);
   state.counters["memcpy ooc ms"] = outOfCache * 1e3;
   state.counters["x memcpy ooc"] = seconds / iterations / outOfCache;
-  ReportAgainstMemcpy(state, seconds, page.size(), 65536);
+  // x memcpy: the mean page against the mean memcpy of its bytes, each page's copy made right
+  // after it. The best of a few copies in a row (x memcpy best, the figure the stages give) sets a
+  // quiet moment against a mean over the whole run: on a busy machine it made the page look a
+  // fifth to a third slower than it is.
+  state.counters["memcpy ms"] = memcpySeconds / iterations * 1e3;
+  state.counters["x memcpy"] = seconds / memcpySeconds;
+  const double best = MemcpyInCache(page.size(), 65536);
+  state.counters["memcpy best ms"] = best * 1e3;
+  state.counters["x memcpy best"] = seconds / iterations / best;
 }
 
 // The reference alone: the same bytes, the same pieces, copied into strips.

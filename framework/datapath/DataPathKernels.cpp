@@ -241,20 +241,42 @@ size_t PackHighNibbles(const uint8_t* in, size_t pairs, uint8_t* out) {
 
 bool CanInterleave(uint32_t bitsPerSample) { return bitsPerSample == 1 || bitsPerSample == 4 || bitsPerSample == 8; }
 
-void InterleavePlanes(uint32_t bits, const uint8_t* r, const uint8_t* g, const uint8_t* b, uint64_t width, uint8_t* out) {
+namespace {
+
+// A line is interleaved in chunks of this many bytes of each plane, each after asking for the
+// matching part of the bytes read next: the next line's three plane streams come in while this
+// line is worked on, instead of each missing afresh at its start (three short streams per line
+// are more than the hardware's prefetch follows).
+constexpr size_t kInterleaveChunk = 256;
+constexpr size_t kCacheLine = 64;
+
+void AskForBytes(const uint8_t* ahead, size_t from, size_t to) {
+  for (size_t at = from; at < to; at += kCacheLine) __builtin_prefetch(ahead + at);
+}
+
+}  // namespace
+
+void InterleavePlanes(uint32_t bits, const uint8_t* r, const uint8_t* g, const uint8_t* b, uint64_t width,
+                      uint8_t* out, const uint8_t* ahead, size_t aheadBytes) {
   const KernelSet& k = Kernels();
-  if (bits == 8) {
-    k.interleave8(r, g, b, width, out);
-  } else if (bits == 4) {
-    const size_t whole = width / 2;
-    k.interleave4(r, g, b, whole, out);
+  auto kernel = bits == 8 ? k.interleave8 : bits == 4 ? k.interleave4 : k.interleave1;
+  // Whole plane bytes, three output bytes each.
+  const size_t whole = static_cast<size_t>(bits == 8 ? width : bits == 4 ? width / 2 : width / 8);
+  if (!ahead) aheadBytes = 0;
+  for (size_t at = 0, n = 0; at < whole; at += n) {
+    n = std::min(kInterleaveChunk, whole - at);
+    // The next line is about as long as this one: its part matching this chunk, and all of its
+    // rest with the last chunk.
+    const size_t to = at + n < whole ? std::min(3 * (at + n), aheadBytes) : aheadBytes;
+    AskForBytes(ahead, std::min(3 * at, aheadBytes), to);
+    kernel(r + at, g + at, b + at, n, out + 3 * at);
+  }
+  if (bits == 4) {
     if (width & 1) {
       out[3 * whole] = static_cast<uint8_t>((r[whole] & 0xF0) | (g[whole] >> 4));
       out[3 * whole + 1] = static_cast<uint8_t>(b[whole] & 0xF0);
     }
-  } else {
-    const size_t whole = width / 8;
-    k.interleave1(r, g, b, whole, out);
+  } else if (bits != 8) {
     if (const uint32_t rest = width % 8) {
       // The first rest pixels of the last byte of each plane: 3 x rest bits, high first.
       const uint32_t keep = 0xFF00u >> rest;

@@ -23,9 +23,11 @@ KernelLevel CurrentKernelLevel();
 // Line-planar colour to chunky: width samples of bitsPerSample 1, 4 or 8 from each plane line
 // (padding bits behind the last sample ignored) into one chunky line of LineBytes(width,
 // 3 x bitsPerSample) bytes, red, green, blue per pixel; the bits behind the last pixel are zero.
+// ahead: the aheadBytes bytes the caller reads next (its next line), asked into the cache while
+// this line is worked on; they are not read.
 bool CanInterleave(uint32_t bitsPerSample);
 void InterleavePlanes(uint32_t bitsPerSample, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                      uint64_t width, uint8_t* out);
+                      uint64_t width, uint8_t* out, const uint8_t* ahead = nullptr, size_t aheadBytes = 0);
 
 // Inverts every bit of n bytes in place.
 void InvertBytes(uint8_t* bytes, size_t n);

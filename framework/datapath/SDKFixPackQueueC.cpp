@@ -1,5 +1,6 @@
 #include "framework/datapath/SDKFixPackQueueC.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/datapath/SDKDataPathTags.h"
@@ -70,8 +71,16 @@ void SDKFixPackQueueC::EndWindow() {
 
 void SDKFixPackQueueC::InterleaveLine(const uint8_t* in) {
   const size_t planeBytes = m_PlaneLineBytes;
+  // The bytes of the held item read next: behind this line when it lies in the item, else (a
+  // line gathered across items) from where the item was begun.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(in);
+  const uintptr_t from = reinterpret_cast<uintptr_t>(m_AheadFrom), end = reinterpret_cast<uintptr_t>(m_AheadEnd);
+  const size_t lineBytes = 3 * planeBytes;
+  const uintptr_t next = at >= from && at < end ? at + lineBytes : from;
+  const uint8_t* ahead = next < end ? m_AheadFrom + (next - from) : nullptr;
+  const size_t aheadBytes = ahead ? std::min<size_t>(lineBytes, end - next) : 0;
   auto interleave = [&](uint8_t* line) {
-    datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line);
+    datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line, ahead, aheadBytes);
   };
   if (!m_Taker) {
     interleave(m_Out.Slot(m_OutLineBytes, m_Ready));
@@ -85,13 +94,21 @@ void SDKFixPackQueueC::InterleaveLine(const uint8_t* in) {
     return;
   }
   // The taker's buffer takes what fits; the rest waits for the next Get (the taker is full, so
-  // no more lines are taken now).
-  if (m_Split.size() < m_OutLineBytes) m_Split.resize(m_OutLineBytes);
-  interleave(m_Split.data());
-  std::memcpy(m_Taker->data + m_Taker->filled, m_Split.data(), room);
+  // no more lines are taken now). The whole plane bytes whose three output bytes fit go straight
+  // in; the line from there on is made aside and what of it still fits (up to two bytes) copied.
+  const size_t direct = room / 3;
+  const uint64_t pixelsPerByte = 8 / m_Bits;
+  datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, direct * pixelsPerByte,
+                             m_Taker->data + m_Taker->filled, ahead, aheadBytes);
+  const size_t restBytes = m_OutLineBytes - 3 * direct;
+  if (m_Split.size() < restBytes) m_Split.resize(restBytes);
+  datapath::InterleavePlanes(m_Bits, in + direct, in + planeBytes + direct, in + 2 * planeBytes + direct,
+                             m_Width - direct * pixelsPerByte, m_Split.data());
+  const size_t copied = room - 3 * direct;
+  std::memcpy(m_Taker->data + m_Taker->filled + 3 * direct, m_Split.data(), copied);
   m_Taker->filled += room;
-  m_SplitAt = room;
-  m_SplitEnd = m_OutLineBytes;
+  m_SplitAt = copied;
+  m_SplitEnd = restBytes;
 }
 
 void SDKFixPackQueueC::DeliverSplitLine() {
@@ -111,8 +128,11 @@ void SDKFixPackQueueC::InterleaveHeld() {
   // Whole lines go straight from the item to where they belong; a line cut by the end of an item
   // is gathered first.
   auto more = [&] { return !m_Taker || (m_Ready.IsEmpty() && m_Taker->filled < m_Taker->room); };
+  m_AheadFrom = data.GetData() + m_HeldAt;
+  m_AheadEnd = data.GetData() + data.GetSize();
   m_HeldAt += m_Lines.FeedWhile(data.GetData() + m_HeldAt, data.GetSize() - m_HeldAt, more,
                                 [&](const uint8_t* in) { InterleaveLine(in); });
+  m_AheadFrom = m_AheadEnd = nullptr;
   if (m_HeldAt == data.GetSize()) {
     m_Held.reset();
     m_HeldAt = 0;

@@ -77,6 +77,8 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   datapath::LineCollector m_Lines;
   std::unique_ptr<SDKMsgC> m_Held;  // an input item whose lines wait for the taker
   size_t m_HeldAt = 0;              // its bytes interleaved so far
+  const uint8_t* m_AheadFrom = nullptr;  // its bytes not yet taken, while they are interleaved
+  const uint8_t* m_AheadEnd = nullptr;
   SDKTakerBuffer* m_Taker = nullptr;
   bool m_ClearLines = false;
   uint8_t* m_Line = nullptr;  // the output line being filled, inside the output item

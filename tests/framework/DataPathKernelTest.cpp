@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/datapath/DataPathKernelSet.h"
 #include "framework/datapath/DataPathKernels.h"
@@ -109,20 +110,32 @@ Bytes PackedLine(const Bytes& in, uint32_t width, uint32_t bits, uint32_t alignm
   return out;
 }
 
+// Widths up to 300, and lines of several chunks of the line kernel (256 bytes of each plane) at
+// every sample size, with and without the next line to ask for.
+std::vector<uint32_t> InterleaveWidths() {
+  std::vector<uint32_t> widths;
+  for (uint32_t width = 1; width <= 300; width += width < 80 ? 1 : 37) widths.push_back(width);
+  for (uint32_t width : {511u, 512u, 513u, 2047u, 2048u, 2049u, 2480u, 4103u, 6001u}) widths.push_back(width);
+  return widths;
+}
+
 TEST(DataPathKernels, PlanesInterleaveAsThePackerDoesThemForEveryWidth) {
   for (uint32_t bits : {1u, 4u, 8u}) {
     for (uint32_t alignment : {1u, 4u}) {
-      for (uint32_t width = 1; width <= 300; width += width < 80 ? 1 : 37) {
+      for (uint32_t width : InterleaveWidths()) {
         const size_t planeBytes = (size_t{width} * bits + 7) / 8 / alignment * alignment +
                                   ((size_t{width} * bits + 7) / 8 % alignment ? alignment : 0);
         const Bytes in = dptest::RandomBytes(3 * planeBytes, width * bits + alignment);
         const Bytes want = PackedLine(in, width, bits, alignment);
         dptest::ForEachKernelLevel([&] {
-          Bytes got(want.size() + 32, 0xA5);
-          datapath::InterleavePlanes(bits, in.data(), in.data() + planeBytes, in.data() + 2 * planeBytes, width, got.data());
-          EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<ptrdiff_t>(want.size())), want)
-              << bits << " bits, width " << width << ", alignment " << alignment;
-          EXPECT_EQ(got[want.size()], 0xA5) << "written past the line";
+          for (const bool ahead : {false, true}) {
+            Bytes got(want.size() + 32, 0xA5);
+            datapath::InterleavePlanes(bits, in.data(), in.data() + planeBytes, in.data() + 2 * planeBytes, width,
+                                       got.data(), ahead ? in.data() : nullptr, ahead ? in.size() : 0);
+            EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<ptrdiff_t>(want.size())), want)
+                << bits << " bits, width " << width << ", alignment " << alignment << (ahead ? ", next line given" : "");
+            EXPECT_EQ(got[want.size()], 0xA5) << "written past the line";
+          }
         });
       }
     }
