@@ -35,6 +35,7 @@ struct BlankImageWorkC {
   std::vector<int32_t> columnOf, columnPixels;
   std::vector<uint64_t> reciprocals;  // per 100-dpi column, for the pixel counts of the row made
   std::vector<int32_t> first, last;
+  std::vector<const uint8_t*> rowLines;  // the source lines of one 100-dpi row
 };
 
 enum class BlankImageResult {

@@ -172,6 +172,30 @@ TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
   }
 }
 
+// A 100-dpi row of colour made of as many white lines as its counters add up in 16 bits, and of one
+// more, is the row made a pixel at a time.
+TEST(BlankSkipImage, TheReductionOfTallRowsOfWhiteColourEqualsItsPlainForm) {
+  for (const int32_t rows : {257, 258}) {
+    KeptPageLayoutC l;
+    l.width = 35;
+    l.bitsPerSample = 8;
+    l.samplesPerPixel = 3;
+    l.xResolution = 300;
+    l.yResolution = rows * 100;
+    l.lineBytes = 3 * l.width;
+    const std::vector<uint8_t> bytes(static_cast<size_t>(l.lineBytes) * rows, 255);
+    CLargeBuffer kept;
+    kept.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    BlankImageWorkC plain, fast;
+    ASSERT_EQ(ReduceForBlankTest(kept, l, plain, true), BlankImageResult::Made);
+    ASSERT_EQ(ReduceForBlankTest(kept, l, fast, false), BlankImageResult::Made);
+    ASSERT_EQ(plain.height, 1) << rows;
+    EXPECT_EQ(fast.gray, plain.gray) << rows;
+    EXPECT_EQ(fast.ink, plain.ink) << rows;
+    EXPECT_EQ(fast.gray.front(), 255) << rows;
+  }
+}
+
 // A kept page is reduced where it lies in memory, and through a band from the buffer's file once
 // it has moved there: both give the same image, over pages of several bands.
 TEST(BlankSkipImage, APageInTheBuffersFileReducesAsOneInMemory) {
