@@ -414,8 +414,47 @@ bool PaperRun(const uint8_t* levels, int64_t count, int64_t stride, uint32_t pap
   return true;
 }
 
-// Whitens the backing and the sheet's border; NoPaper when no line shows paper.
-BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
+// The dots of the mask's last step (below, a pixel at a time) over the sheet's runs only: a pixel
+// with no ink share, or off the sheet, never makes a dot nor moves what is carried along the line
+// (carried stays below 128 between pixels), so runs of zero shares are passed eight at a time.
+void DotsOnTheSheet(int32_t edge, BlankImageWorkC& work) {
+  const int64_t w = work.width, h = work.height;
+  const int32_t* const rowFirst = work.first.data();
+  const int32_t* const rowLast = work.last.data();
+  const int32_t* const columnFirst = rowFirst + h;
+  const int32_t* const columnLast = rowLast + h;
+  for (int64_t y = 0; y < h; ++y) {
+    uint8_t* line = work.gray.data() + y * w;
+    const uint8_t* share = work.ink.data() + y * w;
+    std::memset(line, 255, static_cast<size_t>(w));
+    if (rowFirst[y] < 0) continue;
+    const int64_t from = std::max<int64_t>(0, int64_t{rowFirst[y]} + edge);
+    const int64_t to = std::min<int64_t>(w, int64_t{rowLast[y]} - edge + 1);
+    int32_t carried = 0;
+    for (int64_t x = from; x < to;) {
+      if (x + 8 <= to) {
+        uint64_t eight;
+        std::memcpy(&eight, share + x, 8);
+        if (eight == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      if (share[x] != 0 && columnFirst[x] >= 0 && y >= columnFirst[x] + edge && y <= columnLast[x] - edge) {
+        carried += share[x];
+        if (carried >= 128) {
+          carried -= 255;
+          line[x] = 0;
+        }
+      }
+      ++x;
+    }
+  }
+}
+
+// Whitens the backing and the sheet's border; NoPaper when no line shows paper. With `plain` the
+// dots are made a pixel at a time (the reference of DotsOnTheSheet).
+BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work, bool plain) {
   const int64_t w = work.width, h = work.height;
   uint8_t* const g = work.gray.data();
   const auto mean = [&](int64_t start, int64_t count, int64_t stride) {
@@ -480,6 +519,10 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
     }
   }
   if (!paper) return BlankImageResult::NoPaper;
+  if (!plain) {
+    DotsOnTheSheet(edge, work);
+    return BlankImageResult::Made;
+  }
   // The ink on the sheet, a dot wherever the shares along the line add up to a pixel.
   for (int64_t y = 0; y < h; ++y) {
     uint8_t* line = g + y * w;
@@ -581,5 +624,9 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
       if (work.gray[i] != work.before[i]) work.ink[i] = 0;
     }
   }
-  return MaskOutsideTheSheet(edge, work);
+  return MaskOutsideTheSheet(edge, work, false);
+}
+
+BlankImageResult MaskForBlankTest(int32_t edge, BlankImageWorkC& work, bool plain) {
+  return MaskOutsideTheSheet(edge, work, plain);
 }

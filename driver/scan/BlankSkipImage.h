@@ -57,3 +57,6 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
 // `plain` a pixel at a time (the reference the tests hold the first against). Unreadable as above.
 BlankImageResult ReduceForBlankTest(CLargeBuffer& kept, const KeptPageLayoutC& layout, BlankImageWorkC& work,
                                     bool plain);
+// The second step alone, on what the first made: the backing and the border whitened and the ink
+// made dots, over the sheet's runs, or with `plain` a pixel at a time (the reference).
+BlankImageResult MaskForBlankTest(int32_t edge, BlankImageWorkC& work, bool plain);
