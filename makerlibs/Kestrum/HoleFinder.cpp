@@ -136,9 +136,14 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
   int32_t* edges = s.edges.data();
   size_t previous = 0, previousEnd = 0;
   for (int32_t y = 0; y < v.height; ++y) {
-    DarkLine(v, y, level, dark);
     const size_t begin = s.runs.size();
-    const int32_t count = RunEdges(dark, v.width, edges);
+    int32_t count = 0;
+    if (v.bits == 24) {
+      count = ColourRunEdges(v.pixels + y * v.pitch, v.width, v.order == 1 ? v.pitch / 3 : 0, level, edges);
+    } else {
+      DarkLine(v, y, level, dark);
+      count = RunEdges(dark, v.width, edges);
+    }
     for (int32_t i = 0; i + 1 < count; i += 2) {
       const auto index = static_cast<int32_t>(s.runs.size());
       s.runs.push_back(Run{y, edges[i], edges[i + 1], index});
