@@ -620,9 +620,11 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
     // What the hook makes paper (a punched hole filled) holds no ink.
     work.before = work.gray;
     beforeMask(work);
-    for (size_t i = 0; i < work.gray.size(); ++i) {
-      if (work.gray[i] != work.before[i]) work.ink[i] = 0;
-    }
+    // Stored whether changed or not, so that the compiler takes whole vectors.
+    const uint8_t* const gray = work.gray.data();
+    const uint8_t* const before = work.before.data();
+    uint8_t* const ink = work.ink.data();
+    for (size_t i = 0; i < work.gray.size(); ++i) ink[i] = gray[i] != before[i] ? 0 : ink[i];
   }
   return MaskOutsideTheSheet(edge, work, false);
 }
