@@ -232,6 +232,28 @@ __attribute__((target("avx2"))) inline __m256i DividedAvx2(__m256i x, __m256i re
   return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
+// The sums of the eight triples of 32-bit counters at `from` (24 counters): three loads, and each
+// triple's first, second and third counter picked out of them by lane. Counter 3 t + j lies in
+// load (3 t + j) / 8, lane (3 t + j) % 8.
+__attribute__((target("avx2"))) inline __m256i SumOfTriplesAvx2(const uint32_t* from) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8));
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 16));
+  const __m256i first = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+  const __m256i second = _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6);
+  const __m256i third = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+  const __m256i j0 = _mm256_blend_epi32(
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, first), _mm256_permutevar8x32_epi32(b, first), 0x38),
+      _mm256_permutevar8x32_epi32(c, first), 0xC0);
+  const __m256i j1 = _mm256_blend_epi32(
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, second), _mm256_permutevar8x32_epi32(b, second), 0x18),
+      _mm256_permutevar8x32_epi32(c, second), 0xE0);
+  const __m256i j2 = _mm256_blend_epi32(
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, third), _mm256_permutevar8x32_epi32(b, third), 0x1C),
+      _mm256_permutevar8x32_epi32(c, third), 0xE0);
+  return _mm256_add_epi32(_mm256_add_epi32(j0, j1), j2);
+}
+
 // Eight 32-bit lanes of at most 255 stored as bytes.
 __attribute__((target("avx2"))) inline void StoreBytesAvx2(__m256i v, uint8_t* to) {
   const __m256i words = _mm256_packus_epi32(v, v);
@@ -252,6 +274,14 @@ __attribute__((target("avx2"))) int64_t FinishEvenColumnsAvx2(const uint32_t* su
   const __m256i half = _mm256_set1_epi32(static_cast<int32_t>(n / 2));
   const __m256i full = _mm256_set1_epi32(255);
   int64_t tx = 0;
+  if (k == 3) {
+    // Three source columns a pixel (300 dpi): loads and lane picks, where a gather costs more.
+    for (; tx + 8 <= count; tx += 8) {
+      const __m256i sum = SumOfTriplesAvx2(sums + 3 * tx), ink = SumOfTriplesAvx2(inks + 3 * tx);
+      StoreBytesAvx2(DividedAvx2(sum, factor), out + tx);
+      StoreBytesAvx2(DividedAvx2(_mm256_add_epi32(_mm256_mullo_epi32(ink, full), half), factor), share + tx);
+    }
+  }
   for (; tx + 8 <= count; tx += 8) {
     const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(tx * k)), step);
     __m256i sum = _mm256_setzero_si256(), ink = _mm256_setzero_si256();

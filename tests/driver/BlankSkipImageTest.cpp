@@ -228,7 +228,9 @@ TEST(BlankSkipImage, TheMaskEqualsItsPlainForm) {
       ASSERT_EQ(MaskForBlankTest(edge, plain, true), BlankImageResult::Made);
       ASSERT_EQ(MaskForBlankTest(edge, fast, false), BlankImageResult::Made);
       EXPECT_EQ(fast.gray, plain.gray) << static_cast<int>(c.kind) << " at " << c.dpi << " dpi, border " << edge;
-      if (edge == 0 && c.kind == DocumentKind::Text) EXPECT_GT(DarkDots(plain), 20000);
+      if (edge == 0 && c.kind == DocumentKind::Text) {
+        EXPECT_GT(DarkDots(plain), 20000);
+      }
     }
   }
 }
