@@ -125,8 +125,17 @@ void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t e
     m_lpPointer = m_Region.Base();
     m_Reserved = true;
   }
-  // Committed bytes past the end are never read: a gap is cleared below.
-  if (!m_Region.CommitTo(end, ReservedRegion::Contents::Any)) OXA_THROW(ZIZ_ERR_NOMEM);
+  // Committed bytes past the end are never read: a gap is cleared below. The region opens to the
+  // largest end seen at once rather than a huge page at a time as the data arrives: the kept pages
+  // a side takes back then move in a few large pieces instead of one call each.
+  if (end > m_Region.Committed()) {
+    const uint64_t ahead = std::max<uint64_t>(end, std::min<uint64_t>(m_LargestEnd, m_Region.Size()));
+    if (!m_Region.CommitTo(ahead, ReservedRegion::Contents::Any) &&
+        !m_Region.CommitTo(end, ReservedRegion::Contents::Any)) {
+      OXA_THROW(ZIZ_ERR_NOMEM);
+    }
+  }
+  m_LargestEnd = std::max(m_LargestEnd, end);
   if (m_dwOffset > m_Total) std::memset(m_lpPointer + m_Total, 0, m_dwOffset - m_Total);
   std::memcpy(m_lpPointer + m_dwOffset, data, n);
 }

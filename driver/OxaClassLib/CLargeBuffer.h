@@ -89,6 +89,7 @@ class CLargeBuffer {
   uint32_t m_dwOffset = 0;
   uint32_t m_Limit = kDefaultLimit;
   uint32_t m_Total = 0;
+  uint64_t m_LargestEnd = 0;  // the largest end written in memory, to which the region opens at once
   int m_Fd = -1;
   bool m_Spilled = false;
 };

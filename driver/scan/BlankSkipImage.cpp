@@ -22,6 +22,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/OxaClassLib/CLargeBuffer.h"
 #include "platform/vector/RgbSplit.h"
@@ -81,6 +82,8 @@ class LineReader {
   }
   // The kept lines where they lie in memory: read there, not through the band.
   void UseBytes(const uint8_t* bytes) { m_Bytes = bytes; }
+  // Whether a line's pointer stays good while later lines are asked for (not so through the band).
+  bool LinesStay() const { return m_Bytes != nullptr; }
   const uint8_t* Line(int64_t y) {
     if (m_Bytes) return m_Bytes + y * m_LineBytes;
     while (y >= m_End) {
@@ -185,6 +188,114 @@ __attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, i
   return x;
 }
 
+// All the lines of a 100-dpi row at once, colour side by side, 16 pixels a step: the levels and ink
+// counts of a column are added in 16 bits over the rows (at most 257 rows of 255) and stored once,
+// rather than each line adding into the 32-bit counters. Overwrites sums and inks up to the step
+// returned.
+__attribute__((target("avx2"))) int64_t SumColourRowsAvx2(const uint8_t* const* lines, int64_t rows, int64_t width,
+                                                          uint32_t inkLevel, uint32_t* sums, uint32_t* inks) {
+  const platform::vector::RgbSplitter split;
+  const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
+  const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(inkLevel << 8)));
+  const __m256i one = _mm256_set1_epi16(1);
+  int64_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    __m256i levels = _mm256_setzero_si256(), ink = _mm256_setzero_si256();
+    for (int64_t r = 0; r < rows; ++r) {
+      __m128i samples[3];
+      split.Split(lines[r] + 3 * x, samples);
+      const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
+      const __m256i weighted = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
+                           _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
+          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[2]), wb));
+      const __m256i light = _mm256_cmpeq_epi16(_mm256_max_epu16(weighted, inkBelow), weighted);
+      levels = _mm256_add_epi16(levels, _mm256_cvtepu8_epi16(level));
+      ink = _mm256_add_epi16(ink, _mm256_andnot_si256(light, one));
+    }
+    __m256i* s = reinterpret_cast<__m256i*>(sums + x);
+    __m256i* k = reinterpret_cast<__m256i*>(inks + x);
+    _mm256_storeu_si256(s, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(levels)));
+    _mm256_storeu_si256(s + 1, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(levels, 1)));
+    _mm256_storeu_si256(k, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(ink)));
+    _mm256_storeu_si256(k + 1, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(ink, 1)));
+  }
+  return x;
+}
+// The most rows whose levels add up within 16 bits.
+constexpr int64_t kMostRowsIn16Bits = 65535 / 255;
+
+// (x * reciprocal) >> 32 in each 32-bit lane, for a reciprocal below 2^32.
+__attribute__((target("avx2"))) inline __m256i DividedAvx2(__m256i x, __m256i reciprocal) {
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, reciprocal), 32);
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), reciprocal);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// The sums of the eight triples of 32-bit counters at `from` (24 counters): three loads, and each
+// triple's first, second and third counter picked out of them by lane. Counter 3 t + j lies in
+// load (3 t + j) / 8, lane (3 t + j) % 8.
+__attribute__((target("avx2"))) inline __m256i SumOfTriplesAvx2(const uint32_t* from) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8));
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 16));
+  const __m256i first = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+  const __m256i second = _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6);
+  const __m256i third = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+  const __m256i j0 = _mm256_blend_epi32(
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, first), _mm256_permutevar8x32_epi32(b, first), 0x38),
+      _mm256_permutevar8x32_epi32(c, first), 0xC0);
+  const __m256i j1 = _mm256_blend_epi32(
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, second), _mm256_permutevar8x32_epi32(b, second), 0x18),
+      _mm256_permutevar8x32_epi32(c, second), 0xE0);
+  const __m256i j2 = _mm256_blend_epi32(
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, third), _mm256_permutevar8x32_epi32(b, third), 0x1C),
+      _mm256_permutevar8x32_epi32(c, third), 0xE0);
+  return _mm256_add_epi32(_mm256_add_epi32(j0, j1), j2);
+}
+
+// Eight 32-bit lanes of at most 255 stored as bytes.
+__attribute__((target("avx2"))) inline void StoreBytesAvx2(__m256i v, uint8_t* to) {
+  const __m256i words = _mm256_packus_epi32(v, v);
+  const __m256i b = _mm256_packus_epi16(words, words);
+  const int32_t low = _mm256_cvtsi256_si32(b), high = _mm_cvtsi128_si32(_mm256_extracti128_si256(b, 1));
+  std::memcpy(to, &low, 4);
+  std::memcpy(to + 4, &high, 4);
+}
+
+// The 100-dpi pixels of a row whose columns each take `k` source columns from k tx on, eight a step:
+// the counts of the k columns added, then divided by the one pixel count n (2 or more, with its
+// reciprocal below 2^32). Returns the pixels made.
+__attribute__((target("avx2"))) int64_t FinishEvenColumnsAvx2(const uint32_t* sums, const uint32_t* inks, int64_t count,
+                                                              int32_t k, uint32_t n, uint64_t reciprocal, uint8_t* out,
+                                                              uint8_t* share) {
+  const __m256i factor = _mm256_set1_epi64x(static_cast<int64_t>(reciprocal));
+  const __m256i step = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(k));
+  const __m256i half = _mm256_set1_epi32(static_cast<int32_t>(n / 2));
+  const __m256i full = _mm256_set1_epi32(255);
+  int64_t tx = 0;
+  if (k == 3) {
+    // Three source columns a pixel (300 dpi): loads and lane picks, where a gather costs more.
+    for (; tx + 8 <= count; tx += 8) {
+      const __m256i sum = SumOfTriplesAvx2(sums + 3 * tx), ink = SumOfTriplesAvx2(inks + 3 * tx);
+      StoreBytesAvx2(DividedAvx2(sum, factor), out + tx);
+      StoreBytesAvx2(DividedAvx2(_mm256_add_epi32(_mm256_mullo_epi32(ink, full), half), factor), share + tx);
+    }
+  }
+  for (; tx + 8 <= count; tx += 8) {
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(tx * k)), step);
+    __m256i sum = _mm256_setzero_si256(), ink = _mm256_setzero_si256();
+    for (int32_t j = 0; j < k; ++j) {
+      const __m256i column = _mm256_add_epi32(at, _mm256_set1_epi32(j));
+      sum = _mm256_add_epi32(sum, _mm256_i32gather_epi32(reinterpret_cast<const int*>(sums), column, 4));
+      ink = _mm256_add_epi32(ink, _mm256_i32gather_epi32(reinterpret_cast<const int*>(inks), column, 4));
+    }
+    StoreBytesAvx2(DividedAvx2(sum, factor), out + tx);
+    StoreBytesAvx2(DividedAvx2(_mm256_add_epi32(_mm256_mullo_epi32(ink, full), half), factor), share + tx);
+  }
+  return tx;
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 // Division by a pixel count n as a multiplication: (x * Reciprocal(n)) >> 32 is x / n for every x
@@ -212,11 +323,32 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
   work.reciprocals.resize(static_cast<size_t>(w));
   uint64_t* const reciprocals = work.reciprocals.data();
   uint32_t reciprocalRows = 0;
+  // The leading 100-dpi columns that each take k source columns from k tx on (all of them but a
+  // clipped last one when the resolution is a whole multiple of 100 dpi).
+  const int32_t k = w > 0 ? work.columnPixels[0] : 0;
+  int64_t evenColumns = 0;
+  while (evenColumns < w && work.columnPixels[static_cast<size_t>(evenColumns)] == k &&
+         work.columnOf[static_cast<size_t>(evenColumns)] == evenColumns * k) {
+    ++evenColumns;
+  }
+  std::vector<const uint8_t*>& rowLines = work.rowLines;
   for (int64_t ty = 0; ty < h; ++ty) {
     const Span rows = Covered(ty, layout.yResolution, lines);
-    std::fill(sums, sums + sourceWidth, 0u);
-    std::fill(inks, inks + sourceWidth, 0u);
-    for (int64_t y = rows.from; y < rows.to; ++y) {
+    const int64_t rowCount64 = rows.to - rows.from;
+    int64_t summed = 0;
+    if constexpr (F == Format::Colour) {
+      if (kAvx2 && reader.LinesStay() && rowCount64 <= kMostRowsIn16Bits) {
+        rowLines.resize(static_cast<size_t>(rowCount64));
+        for (int64_t y = rows.from; y < rows.to; ++y) rowLines[static_cast<size_t>(y - rows.from)] = reader.Line(y);
+        summed = SumColourRowsAvx2(rowLines.data(), rowCount64, sourceWidth, inkLevel, sums, inks);
+      }
+    }
+    std::fill(sums + summed, sums + sourceWidth, 0u);
+    std::fill(inks + summed, inks + sourceWidth, 0u);
+    for (int64_t y = rows.from; y < rows.to && summed > 0; ++y) {
+      AddLine<F>(reader.Line(y), summed, sourceWidth, inkLevel, sums, inks);
+    }
+    for (int64_t y = rows.from; y < rows.to && summed == 0; ++y) {
       const uint8_t* line = reader.Line(y);
       int64_t done = 0;
       if constexpr (F == Format::Gray || F == Format::GrayTurned) {
@@ -237,7 +369,15 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
       }
       reciprocalRows = rowCount;
     }
-    for (int64_t tx = 0; tx < w; ++tx) {
+    int64_t made = 0;
+    if (kAvx2 && evenColumns > 0) {
+      const uint32_t n = rowCount * static_cast<uint32_t>(k);
+      const uint64_t reciprocal = reciprocals[0];
+      if (n >= 2 && reciprocal != 0 && reciprocal <= UINT32_MAX) {
+        made = FinishEvenColumnsAvx2(sums, inks, evenColumns, k, n, reciprocal, out, share);
+      }
+    }
+    for (int64_t tx = made; tx < w; ++tx) {
       const int64_t from = work.columnOf[static_cast<size_t>(tx)];
       const int64_t to = from + work.columnPixels[static_cast<size_t>(tx)];
       uint32_t sum = 0, ink = 0;
@@ -304,8 +444,47 @@ bool PaperRun(const uint8_t* levels, int64_t count, int64_t stride, uint32_t pap
   return true;
 }
 
-// Whitens the backing and the sheet's border; NoPaper when no line shows paper.
-BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
+// The dots of the mask's last step (below, a pixel at a time) over the sheet's runs only: a pixel
+// with no ink share, or off the sheet, never makes a dot nor moves what is carried along the line
+// (carried stays below 128 between pixels), so runs of zero shares are passed eight at a time.
+void DotsOnTheSheet(int32_t edge, BlankImageWorkC& work) {
+  const int64_t w = work.width, h = work.height;
+  const int32_t* const rowFirst = work.first.data();
+  const int32_t* const rowLast = work.last.data();
+  const int32_t* const columnFirst = rowFirst + h;
+  const int32_t* const columnLast = rowLast + h;
+  for (int64_t y = 0; y < h; ++y) {
+    uint8_t* line = work.gray.data() + y * w;
+    const uint8_t* share = work.ink.data() + y * w;
+    std::memset(line, 255, static_cast<size_t>(w));
+    if (rowFirst[y] < 0) continue;
+    const int64_t from = std::max<int64_t>(0, int64_t{rowFirst[y]} + edge);
+    const int64_t to = std::min<int64_t>(w, int64_t{rowLast[y]} - edge + 1);
+    int32_t carried = 0;
+    for (int64_t x = from; x < to;) {
+      if (x + 8 <= to) {
+        uint64_t eight;
+        std::memcpy(&eight, share + x, 8);
+        if (eight == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      if (share[x] != 0 && columnFirst[x] >= 0 && y >= columnFirst[x] + edge && y <= columnLast[x] - edge) {
+        carried += share[x];
+        if (carried >= 128) {
+          carried -= 255;
+          line[x] = 0;
+        }
+      }
+      ++x;
+    }
+  }
+}
+
+// Whitens the backing and the sheet's border; NoPaper when no line shows paper. With `plain` the
+// dots are made a pixel at a time (the reference of DotsOnTheSheet).
+BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work, bool plain) {
   const int64_t w = work.width, h = work.height;
   uint8_t* const g = work.gray.data();
   const auto mean = [&](int64_t start, int64_t count, int64_t stride) {
@@ -370,6 +549,10 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
     }
   }
   if (!paper) return BlankImageResult::NoPaper;
+  if (!plain) {
+    DotsOnTheSheet(edge, work);
+    return BlankImageResult::Made;
+  }
   // The ink on the sheet, a dot wherever the shares along the line add up to a pixel.
   for (int64_t y = 0; y < h; ++y) {
     uint8_t* line = g + y * w;
@@ -467,9 +650,15 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
     // What the hook makes paper (a punched hole filled) holds no ink.
     work.before = work.gray;
     beforeMask(work);
-    for (size_t i = 0; i < work.gray.size(); ++i) {
-      if (work.gray[i] != work.before[i]) work.ink[i] = 0;
-    }
+    // Stored whether changed or not, so that the compiler takes whole vectors.
+    const uint8_t* const gray = work.gray.data();
+    const uint8_t* const before = work.before.data();
+    uint8_t* const ink = work.ink.data();
+    for (size_t i = 0; i < work.gray.size(); ++i) ink[i] = gray[i] != before[i] ? 0 : ink[i];
   }
-  return MaskOutsideTheSheet(edge, work);
+  return MaskOutsideTheSheet(edge, work, false);
+}
+
+BlankImageResult MaskForBlankTest(int32_t edge, BlankImageWorkC& work, bool plain) {
+  return MaskOutsideTheSheet(edge, work, plain);
 }

@@ -35,6 +35,7 @@ struct BlankImageWorkC {
   std::vector<int32_t> columnOf, columnPixels;
   std::vector<uint64_t> reciprocals;  // per 100-dpi column, for the pixel counts of the row made
   std::vector<int32_t> first, last;
+  std::vector<const uint8_t*> rowLines;  // the source lines of one 100-dpi row
 };
 
 enum class BlankImageResult {
@@ -56,3 +57,6 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
 // `plain` a pixel at a time (the reference the tests hold the first against). Unreadable as above.
 BlankImageResult ReduceForBlankTest(CLargeBuffer& kept, const KeptPageLayoutC& layout, BlankImageWorkC& work,
                                     bool plain);
+// The second step alone, on what the first made: the backing and the border whitened and the ink
+// made dots, over the sheet's runs, or with `plain` a pixel at a time (the reference).
+BlankImageResult MaskForBlankTest(int32_t edge, BlankImageWorkC& work, bool plain);

@@ -136,9 +136,14 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
   int32_t* edges = s.edges.data();
   size_t previous = 0, previousEnd = 0;
   for (int32_t y = 0; y < v.height; ++y) {
-    DarkLine(v, y, level, dark);
     const size_t begin = s.runs.size();
-    const int32_t count = RunEdges(dark, v.width, edges);
+    int32_t count = 0;
+    if (v.bits == 24) {
+      count = ColourRunEdges(v.pixels + y * v.pitch, v.width, v.order == 1 ? v.pitch / 3 : 0, level, edges);
+    } else {
+      DarkLine(v, y, level, dark);
+      count = RunEdges(dark, v.width, edges);
+    }
     for (int32_t i = 0; i + 1 < count; i += 2) {
       const auto index = static_cast<int32_t>(s.runs.size());
       s.runs.push_back(Run{y, edges[i], edges[i + 1], index});
@@ -187,6 +192,20 @@ void MeasureAreas(const View& v, Scratch& s) {
     a.y1 = std::max(a.y1, r.y + 1);
     a.pixels += r.x1 - r.x0;
     a.border = a.border || border;
+  }
+}
+
+// The runs grouped by their area (counted, then placed): the runs of root run i, in order, are
+// groupRuns[groupStart[i] .. groupStart[i + 1]).
+void GroupRuns(Scratch& s) {
+  const size_t n = s.runs.size();
+  s.groupStart.assign(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++s.groupStart[static_cast<size_t>(s.runs[i].parent) + 1];
+  for (size_t i = 0; i < n; ++i) s.groupStart[i + 1] += s.groupStart[i];
+  s.groupRuns.resize(n);
+  s.stack.assign(s.groupStart.begin(), s.groupStart.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    s.groupRuns[static_cast<size_t>(s.stack[static_cast<size_t>(s.runs[i].parent)]++)] = static_cast<int32_t>(i);
   }
 }
 
@@ -607,15 +626,6 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     paperBottom = y;
   }
   if (paperTop < 0) return 0;
-  // The runs grouped by their area (counted, then placed).
-  s.groupStart.assign(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) ++s.groupStart[static_cast<size_t>(s.runs[i].parent) + 1];
-  for (size_t i = 0; i < n; ++i) s.groupStart[i + 1] += s.groupStart[i];
-  s.groupRuns.resize(n);
-  s.stack.assign(s.groupStart.begin(), s.groupStart.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    s.groupRuns[static_cast<size_t>(s.stack[static_cast<size_t>(s.runs[i].parent)]++)] = static_cast<int32_t>(i);
-  }
   const int32_t k = l.neck;
   // A hole lies within l.edge of the paper's edge: only bands that wide and a hole's length more
   // are looked at. A piece at a band's inner side may be cut by it, and is no hole.
@@ -752,9 +762,8 @@ int32_t FillHolesInPrint(const View& v, int32_t level, const Limits& l, Confirme
     if (left > right) continue;
     // The area's levels, from its runs (every second pixel is enough).
     int64_t count[256] = {}, total = 0;
-    for (size_t k = i; k < s.runs.size(); ++k) {
-      const Run& r = s.runs[k];
-      if (r.parent != static_cast<int32_t>(i)) continue;
+    for (int32_t g = s.groupStart[i]; g < s.groupStart[i + 1]; ++g) {
+      const Run& r = s.runs[static_cast<size_t>(s.groupRuns[static_cast<size_t>(g)])];
       for (int32_t x = r.x0; x < r.x1; x += 2) ++count[LevelAt(v, x, r.y)], ++total;
     }
     // Otsu's split: the most variance between the parts.
@@ -903,6 +912,8 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
       filled += done;
     }
   }
+  // Both later passes walk an area's runs by its group, the pass inside print for every large area.
+  GroupRuns(s);
   filled += FillJoinedHoles(v, level, limits, confirmed, s);
   return filled + FillHolesInPrint(v, level, limits, confirmed, s);
 }

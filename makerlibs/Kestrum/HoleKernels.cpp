@@ -126,6 +126,78 @@ int32_t RunEdges(const uint8_t* line, int32_t w, int32_t* edges) {
   return n;
 }
 
+namespace {
+
+// Bit k set where pixel x + k is dark, for the 16 pixels at x (as DarkOfColourAvx2 weighs them).
+__attribute__((target("avx2"))) inline uint32_t DarkBits16(const platform::vector::RgbSplitter& split,
+                                                           const uint8_t* line, int64_t x, int64_t planeBytes,
+                                                           __m256i limit) {
+  __m128i samples[3];
+  if (planeBytes == 0) {
+    split.Split(line + 3 * x, samples);
+  } else {
+    for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c * planeBytes + x));
+  }
+  const __m256i g = _mm256_cvtepu8_epi16(samples[1]);
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_cvtepu8_epi16(samples[0]), _mm256_add_epi16(g, g)),
+                                       _mm256_cvtepu8_epi16(samples[2]));
+  const __m256i below = _mm256_cmpgt_epi16(limit, sum);
+  const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(below), _mm256_extracti128_si256(below, 1));
+  return static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+}
+
+__attribute__((target("avx2"))) int32_t ColourRunEdgesAvx2(const uint8_t* line, int32_t w, int64_t planeBytes,
+                                                            int32_t level, int32_t* edges, int32_t& done,
+                                                            bool& inside) {
+  const platform::vector::RgbSplitter split;
+  const __m256i limit = _mm256_set1_epi16(static_cast<int16_t>(4 * level));
+  int32_t n = 0, x = 0;
+  uint64_t before = 0;
+  for (; x + 64 <= w; x += 64) {
+    uint64_t set = 0;
+    for (int k = 0; k < 4; ++k) set |= uint64_t{DarkBits16(split, line, x + 16 * k, planeBytes, limit)} << (16 * k);
+    for (uint64_t changes = set ^ ((set << 1) | before); changes != 0; changes &= changes - 1) {
+      edges[n++] = x + __builtin_ctzll(changes);
+    }
+    before = set >> 63;
+  }
+  done = x;
+  inside = before != 0;
+  return n;
+}
+
+}  // namespace
+
+int32_t ColourRunEdges(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, int32_t* edges) {
+  if (!kAvx2 || level < 0 || level > 256) return ColourRunEdgesPlain(line, w, planeBytes, level, edges);
+  int32_t x = 0;
+  bool inside = false;
+  int32_t n = ColourRunEdgesAvx2(line, w, planeBytes, level, edges, x, inside);
+  const int32_t stride = planeBytes == 0 ? 3 : 1;
+  const int64_t step = planeBytes == 0 ? 1 : planeBytes;
+  for (; x < w; ++x) {
+    const uint8_t* p = line + int64_t{stride} * x;
+    const bool dark = p[0] + 2 * p[step] + p[2 * step] < 4 * level;
+    if (dark != inside) edges[n++] = x, inside = !inside;
+  }
+  if (inside) edges[n++] = w;
+  return n;
+}
+
+int32_t ColourRunEdgesPlain(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, int32_t* edges) {
+  const int32_t stride = planeBytes == 0 ? 3 : 1;
+  const int64_t step = planeBytes == 0 ? 1 : planeBytes;
+  int32_t n = 0;
+  bool inside = false;
+  for (int32_t x = 0; x < w; ++x) {
+    const uint8_t* p = line + int64_t{stride} * x;
+    const bool dark = p[0] + 2 * p[step] + p[2 * step] < 4 * level;
+    if (dark != inside) edges[n++] = x, inside = !inside;
+  }
+  if (inside) edges[n++] = w;
+  return n;
+}
+
 int32_t RunEdgesPlain(const uint8_t* line, int32_t w, int32_t* edges) {
   int32_t n = 0;
   bool inside = false;

@@ -30,6 +30,11 @@ void DarkOfBitsPlain(const uint8_t* line, int32_t w, uint8_t* dark);
 int32_t RunEdges(const uint8_t* line, int32_t w, int32_t* edges);
 int32_t RunEdgesPlain(const uint8_t* line, int32_t w, int32_t* edges);
 
+// RunEdges of the line DarkOfColour makes, without making it: the dark pixels of 64 colour pixels
+// taken as bits at once, or with the plain form a pixel at a time.
+int32_t ColourRunEdges(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, int32_t* edges);
+int32_t ColourRunEdgesPlain(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, int32_t* edges);
+
 // The first index of [from, to) whose byte is not 1, or `to`.
 int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to);
 

@@ -37,6 +37,22 @@ int64_t CountLevels(const ImageRows& rows, uint32_t x0, uint32_t x1, uint32_t y0
                     bool darkIsInk) {
   int64_t count = 0;
   const uint32_t spp = rows.Spp();
+  if (spp == 1) {
+    // A gray line's count in 32 bits, the comparison alone in the loop, which the compiler widens.
+    const uint32_t dark = static_cast<uint32_t>(std::clamp(level, 0, 256));
+    const uint32_t light = static_cast<uint32_t>(std::clamp(255 - level, -1, 255));
+    for (uint32_t y = y0; y < y1; ++y) {
+      const uint8_t* p = rows.Row(y);
+      uint32_t n = 0;
+      if (darkIsInk) {
+        for (uint32_t x = x0; x < x1; ++x) n += p[x] < dark;
+      } else {
+        for (uint32_t x = x0; x < x1; ++x) n += static_cast<int32_t>(p[x]) > static_cast<int32_t>(light);
+      }
+      count += n;
+    }
+    return count;
+  }
   for (uint32_t y = y0; y < y1; ++y) {
     const uint8_t* p = rows.Row(y) + size_t{x0} * spp;
     for (uint32_t x = x0; x < x1; ++x, p += spp) {

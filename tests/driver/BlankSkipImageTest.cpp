@@ -172,6 +172,69 @@ TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
   }
 }
 
+// A 100-dpi row of colour made of as many white lines as its counters add up in 16 bits, and of one
+// more, is the row made a pixel at a time.
+TEST(BlankSkipImage, TheReductionOfTallRowsOfWhiteColourEqualsItsPlainForm) {
+  for (const int32_t rows : {257, 258}) {
+    KeptPageLayoutC l;
+    l.width = 35;
+    l.bitsPerSample = 8;
+    l.samplesPerPixel = 3;
+    l.xResolution = 300;
+    l.yResolution = rows * 100;
+    l.lineBytes = 3 * l.width;
+    const std::vector<uint8_t> bytes(static_cast<size_t>(l.lineBytes) * rows, 255);
+    CLargeBuffer kept;
+    kept.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    BlankImageWorkC plain, fast;
+    ASSERT_EQ(ReduceForBlankTest(kept, l, plain, true), BlankImageResult::Made);
+    ASSERT_EQ(ReduceForBlankTest(kept, l, fast, false), BlankImageResult::Made);
+    ASSERT_EQ(plain.height, 1) << rows;
+    EXPECT_EQ(fast.gray, plain.gray) << rows;
+    EXPECT_EQ(fast.ink, plain.ink) << rows;
+    EXPECT_EQ(fast.gray.front(), 255) << rows;
+  }
+}
+
+// The dots made over the sheet's runs are those made a pixel at a time, on sheets of text, specks
+// and a short line, upright and skewed, at several borders.
+TEST(BlankSkipImage, TheMaskEqualsItsPlainForm) {
+  struct Case {
+    DocumentKind kind;
+    uint32_t specks;
+    double skew;
+    uint32_t dpi;
+    Layout layout;
+  };
+  const Case cases[] = {{DocumentKind::Text, 0, -3, 150, Layout::Colour},
+                        {DocumentKind::Text, 0, 0, 300, Layout::Colour},
+                        {DocumentKind::Blank, 60, 4, 200, Layout::Gray},
+                        {DocumentKind::NearBlank, 0, 0, 200, Layout::Gray},
+                        {DocumentKind::ShowThrough, 0, 0, 200, Layout::Gray}};
+  for (const Case& c : cases) {
+    PageSpec spec;
+    spec.document.kind = c.kind;
+    spec.document.specks = c.specks;
+    spec.angleDegrees = c.skew;
+    spec.xres = spec.yres = c.dpi;
+    const PageGenerator page(spec);
+    CLargeBuffer kept;
+    kept.SetBufferSize(0x4000000);
+    const KeptPageLayoutC layout = Keep(page, c.layout, kept);
+    BlankImageWorkC reduced;
+    ASSERT_EQ(ReduceForBlankTest(kept, layout, reduced, false), BlankImageResult::Made);
+    for (const int32_t edge : {0, 7, 20, 300}) {
+      BlankImageWorkC plain = reduced, fast = reduced;
+      ASSERT_EQ(MaskForBlankTest(edge, plain, true), BlankImageResult::Made);
+      ASSERT_EQ(MaskForBlankTest(edge, fast, false), BlankImageResult::Made);
+      EXPECT_EQ(fast.gray, plain.gray) << static_cast<int>(c.kind) << " at " << c.dpi << " dpi, border " << edge;
+      if (edge == 0 && c.kind == DocumentKind::Text) {
+        EXPECT_GT(DarkDots(plain), 20000);
+      }
+    }
+  }
+}
+
 // A kept page is reduced where it lies in memory, and through a band from the buffer's file once
 // it has moved there: both give the same image, over pages of several bands.
 TEST(BlankSkipImage, APageInTheBuffersFileReducesAsOneInMemory) {

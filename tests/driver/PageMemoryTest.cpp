@@ -210,4 +210,35 @@ TEST(PageMemory, APageStreamLendsItsPagesBetweenSidesAndTakesKeptPagesForTheNext
   platform::memory::TrimKeptMappings();
 }
 
+// The next side's first piece opens the stream to the largest size it held, taking its kept pages
+// back at once (in a few moves, not one a huge page as the side arrives); the bytes past the piece
+// are never read.
+TEST(PageMemory, APageStreamTakesItsPagesBackWithTheNextSidesFirstPiece) {
+#if M470_ADDRESS_SANITIZER
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  platform::memory::TrimKeptMappings();
+  constexpr uint32_t kSide = 29'000'000;
+  constexpr uint32_t kPiece = 1 << 20;
+  const std::vector<uint8_t> side = Pattern(kSide, 3);
+  CLargeBuffer stream;
+  stream.SetBufferSize(64 << 20);
+  stream.Write(side.data(), kSide);
+  const size_t committed = stream.CommittedBytes();
+  stream.Truncate();
+  ASSERT_EQ(KeptMappingBytes(), committed);
+
+  stream.SetPointer(0, nullptr, 0);
+  stream.Write(side.data(), kPiece);
+  EXPECT_EQ(stream.CommittedBytes(), committed);
+  EXPECT_EQ(KeptMappingBytes(), 0u);
+  EXPECT_EQ(stream.GetSize(), kPiece);
+  std::vector<uint8_t> read(kPiece);
+  stream.SetPointer(0, nullptr, 0);
+  stream.Read(read.data(), kPiece);
+  EXPECT_EQ(std::memcmp(read.data(), side.data(), kPiece), 0);
+  EXPECT_THROW(stream.Read(read.data(), 1), int32_t);
+  platform::memory::TrimKeptMappings();
+}
+
 }  // namespace

@@ -133,6 +133,39 @@ TEST(HoleKernels, RunEdgesEqualThePlainForm) {
   }
 }
 
+// The runs of a colour line's dark pixels found 64 pixels a step without the dark line, as the
+// hole finder finds them on a colour page: those of the plain form, and those of the dark line made
+// and then walked, side by side and as planes, at widths around and past the step, at every level
+// the finder may be given.
+TEST(HoleKernels, ColourRunEdgesEqualThePlainForm) {
+  std::mt19937 random(8117);
+  for (int32_t w = 0; w <= 200; w += (w < 70 ? 1 : 13)) {
+    for (const uint32_t change : {1u, 6u, 50u}) {
+      // Stretches of dark and light pixels, and pixels just either side of the levels.
+      std::vector<uint8_t> colour(3 * (static_cast<size_t>(w) + 1));
+      uint8_t base = 0;
+      for (size_t i = 0; i < colour.size(); ++i) {
+        if (i % 3 == 0 && random() % change == 0) base = static_cast<uint8_t>(random());
+        colour[i] = static_cast<uint8_t>(base + static_cast<uint8_t>(random() % 3));
+      }
+      for (const int64_t planeBytes : {int64_t{0}, int64_t{w} + 1}) {
+        for (const int32_t level : {-3, 0, 1, 2, 64, 128, 200, 255, 256, 300}) {
+          std::vector<int32_t> edges(static_cast<size_t>(w) + 1, -1), plain(edges), walked(edges);
+          const int32_t n = kestrum::ColourRunEdges(colour.data(), w, planeBytes, level, edges.data());
+          const int32_t plainN = kestrum::ColourRunEdgesPlain(colour.data(), w, planeBytes, level, plain.data());
+          ASSERT_EQ(n, plainN) << "width " << w << ", planes " << planeBytes << ", level " << level;
+          ASSERT_EQ(edges, plain) << "width " << w << ", planes " << planeBytes << ", level " << level;
+          if (level < 0 || level > 256) continue;
+          std::vector<uint8_t> dark(static_cast<size_t>(w) + 1, 0);
+          kestrum::DarkOfColourPlain(colour.data(), w, planeBytes, level, dark.data());
+          ASSERT_EQ(kestrum::RunEdgesPlain(dark.data(), w, walked.data()), n);
+          ASSERT_EQ(walked, edges) << "width " << w << ", planes " << planeBytes << ", level " << level;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

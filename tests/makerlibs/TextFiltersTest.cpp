@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "makerlibs/lumlib32/LumLib32.h"
@@ -171,6 +172,47 @@ TEST_F(TextFiltersTest, BlankCountAndSliceLevel) {
   EXPECT_EQ(record.XEdge, 1);
   record.Size = 71;
   EXPECT_EQ(count(&in, &record), -1);
+}
+
+// A gray page's ink counted inside its border, as the blank test counts its 100-dpi image: each
+// pixel darker than the level (or, with light ink, lighter than 255 less it), at levels inside and
+// outside 0..255 and borders that leave widths around the compiler's vector steps.
+TEST_F(TextFiltersTest, BlankCountOfGrayPages) {
+  auto* count = m_RorUz.Resolve<RorUzIsBlankPageEx2Fn>("IsBlankPageEx2");
+  ASSERT_TRUE(count);
+  std::mt19937 random(2713);
+  for (const uint32_t width : {1u, 17u, 70u, 829u}) {
+    constexpr uint32_t kHeight = 9;
+    const uint32_t pitch = width + 3;
+    std::vector<uint8_t> gray(size_t{pitch} * kHeight);
+    for (uint8_t& v : gray) v = static_cast<uint8_t>(random() % 5 == 0 ? random() % 2 * 255 : random());
+    RorUzImageInfo in{};
+    in.StructSize = sizeof in;
+    in.Image = gray.data();
+    in.Width = width, in.Height = kHeight, in.Sync = pitch, in.Size = static_cast<uint32_t>(gray.size());
+    in.Bps = 8, in.Spp = 1, in.XRes = in.YRes = 100;
+    for (const int32_t edge : {0, 1, 3}) {
+      for (const int32_t level : {-4, 0, 1, 128, 254, 255, 256, 300}) {
+        for (const int32_t ink : {1, 0}) {
+          RorUzBlankPageRecord record{};
+          record.Size = sizeof record;
+          record.Level = level, record.Ink = ink, record.Edge = edge;
+          int64_t expected = 0;
+          const int64_t e = edge;
+          if (2 * e < width && 2 * e < kHeight) {
+            for (int64_t y = e; y < kHeight - e; ++y) {
+              for (int64_t x = e; x < width - e; ++x) {
+                const int32_t v = gray[static_cast<size_t>(y * pitch + x)];
+                expected += ink ? v < level : v > 255 - level;
+              }
+            }
+          }
+          EXPECT_EQ(count(&in, &record), expected) << width << " wide, border " << edge << ", level " << level
+                                                   << ", ink " << ink;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TextFiltersTest, Lumlib32JobsAndTheirRefusals) {
