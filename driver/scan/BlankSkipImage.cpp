@@ -156,25 +156,32 @@ __attribute__((target("avx2"))) int64_t AddBitLineAvx2(const uint8_t* line, int6
   return x;
 }
 
+// The 16 colour pixels at p, side by side: each one's level (the largest of its samples), and in
+// `ink` 1 in the 16-bit lane of each whose weight 77 r + 150 g + 29 b (at most 65280, so 16 bits
+// unsigned) is below inkBelow (the ink level << 8).
+__attribute__((target("avx2"))) inline __m128i LevelAndInk16(const platform::vector::RgbSplitter& split,
+                                                             const uint8_t* p, __m256i inkBelow, __m256i& ink) {
+  const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
+  __m128i samples[3];
+  split.Split(p, samples);
+  const __m256i weighted = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
+                       _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
+      _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[2]), wb));
+  const __m256i light = _mm256_cmpeq_epi16(_mm256_max_epu16(weighted, inkBelow), weighted);
+  ink = _mm256_andnot_si256(light, _mm256_set1_epi16(1));
+  return _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
+}
+
 // Colour lines side by side 16 pixels a step, the three samples of each pulled apart from 48 bytes.
 __attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, int64_t width, uint32_t inkLevel,
                                                           uint32_t* sums, uint32_t* inks) {
   const platform::vector::RgbSplitter split;
-  const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
   const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(inkLevel << 8)));
   int64_t x = 0;
   for (; x + 16 <= width; x += 16) {
-    const uint8_t* p = line + 3 * x;
-    __m128i samples[3];
-    split.Split(p, samples);
-    const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
-    // 77 r + 150 g + 29 b fits 16 bits unsigned (at most 65280); below the level << 8 is ink.
-    const __m256i weighted = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
-                         _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
-        _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[2]), wb));
-    const __m256i light = _mm256_cmpeq_epi16(_mm256_max_epu16(weighted, inkBelow), weighted);
-    const __m256i ink = _mm256_andnot_si256(light, _mm256_set1_epi16(1));
+    __m256i ink;
+    const __m128i level = LevelAndInk16(split, line + 3 * x, inkBelow, ink);
     const __m128i ink8 = _mm_packus_epi16(_mm256_castsi256_si128(ink), _mm256_extracti128_si256(ink, 1));
     for (int half = 0; half < 2; ++half) {
       const __m128i vs = half == 0 ? level : _mm_srli_si128(level, 8);
@@ -195,23 +202,15 @@ __attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, i
 __attribute__((target("avx2"))) int64_t SumColourRowsAvx2(const uint8_t* const* lines, int64_t rows, int64_t width,
                                                           uint32_t inkLevel, uint32_t* sums, uint32_t* inks) {
   const platform::vector::RgbSplitter split;
-  const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
   const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(inkLevel << 8)));
-  const __m256i one = _mm256_set1_epi16(1);
   int64_t x = 0;
   for (; x + 16 <= width; x += 16) {
     __m256i levels = _mm256_setzero_si256(), ink = _mm256_setzero_si256();
     for (int64_t r = 0; r < rows; ++r) {
-      __m128i samples[3];
-      split.Split(lines[r] + 3 * x, samples);
-      const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
-      const __m256i weighted = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
-                           _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
-          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[2]), wb));
-      const __m256i light = _mm256_cmpeq_epi16(_mm256_max_epu16(weighted, inkBelow), weighted);
+      __m256i inkHere;
+      const __m128i level = LevelAndInk16(split, lines[r] + 3 * x, inkBelow, inkHere);
       levels = _mm256_add_epi16(levels, _mm256_cvtepu8_epi16(level));
-      ink = _mm256_add_epi16(ink, _mm256_andnot_si256(light, one));
+      ink = _mm256_add_epi16(ink, inkHere);
     }
     __m256i* s = reinterpret_cast<__m256i*>(sums + x);
     __m256i* k = reinterpret_cast<__m256i*>(inks + x);

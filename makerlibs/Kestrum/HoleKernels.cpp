@@ -38,23 +38,30 @@ namespace {
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
-// r + 2 g + b against 4 level in 16-bit lanes (at most 1020 against at most 1024).
+// All ones in the 16-bit lane of each of the 16 pixels at x that is dark: r + 2 g + b below 4 level
+// (at most 1020 against at most 1024).
+__attribute__((target("avx2"))) inline __m256i DarkLanes16(const platform::vector::RgbSplitter& split,
+                                                           const uint8_t* line, int64_t x, int64_t planeBytes,
+                                                           __m256i limit) {
+  __m128i samples[3];
+  if (planeBytes == 0) {
+    split.Split(line + 3 * x, samples);
+  } else {
+    for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c * planeBytes + x));
+  }
+  const __m256i g = _mm256_cvtepu8_epi16(samples[1]);
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_cvtepu8_epi16(samples[0]), _mm256_add_epi16(g, g)),
+                                       _mm256_cvtepu8_epi16(samples[2]));
+  return _mm256_cmpgt_epi16(limit, sum);
+}
+
 __attribute__((target("avx2"))) int32_t DarkOfColourAvx2(const uint8_t* line, int32_t w, int64_t planeBytes,
                                                           int32_t level, uint8_t* dark) {
   const platform::vector::RgbSplitter split;
   const __m256i limit = _mm256_set1_epi16(static_cast<int16_t>(4 * level)), one = _mm256_set1_epi16(1);
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
-    __m128i samples[3];
-    if (planeBytes == 0) {
-      split.Split(line + 3 * x, samples);
-    } else {
-      for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c * planeBytes + x));
-    }
-    const __m256i g = _mm256_cvtepu8_epi16(samples[1]);
-    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_cvtepu8_epi16(samples[0]), _mm256_add_epi16(g, g)),
-                                         _mm256_cvtepu8_epi16(samples[2]));
-    const __m256i below = _mm256_and_si256(_mm256_cmpgt_epi16(limit, sum), one);
+    const __m256i below = _mm256_and_si256(DarkLanes16(split, line, x, planeBytes, limit), one);
     const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(below), _mm256_extracti128_si256(below, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dark + x), bytes);
   }
@@ -128,20 +135,11 @@ int32_t RunEdges(const uint8_t* line, int32_t w, int32_t* edges) {
 
 namespace {
 
-// Bit k set where pixel x + k is dark, for the 16 pixels at x (as DarkOfColourAvx2 weighs them).
+// Bit k set where pixel x + k is dark, for the 16 pixels at x.
 __attribute__((target("avx2"))) inline uint32_t DarkBits16(const platform::vector::RgbSplitter& split,
                                                            const uint8_t* line, int64_t x, int64_t planeBytes,
                                                            __m256i limit) {
-  __m128i samples[3];
-  if (planeBytes == 0) {
-    split.Split(line + 3 * x, samples);
-  } else {
-    for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c * planeBytes + x));
-  }
-  const __m256i g = _mm256_cvtepu8_epi16(samples[1]);
-  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_cvtepu8_epi16(samples[0]), _mm256_add_epi16(g, g)),
-                                       _mm256_cvtepu8_epi16(samples[2]));
-  const __m256i below = _mm256_cmpgt_epi16(limit, sum);
+  const __m256i below = DarkLanes16(split, line, x, planeBytes, limit);
   const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(below), _mm256_extracti128_si256(below, 1));
   return static_cast<uint32_t>(_mm_movemask_epi8(bytes));
 }
