@@ -19,6 +19,16 @@ using m470sim::pages::PixelFormat;
 
 enum class Layout { Gray, GrayWhiteIsZero, Colour, ColourPlanes, BitsWhiteIsZero, BitsBlackIsZero };
 
+// The simulator's default sheet of `kind` with `specks`, turned by `skew` degrees, read at `dpi`.
+PageSpec SheetOf(DocumentKind kind, uint32_t specks, double skew, uint32_t dpi) {
+  PageSpec spec;
+  spec.document.kind = kind;
+  spec.document.specks = specks;
+  spec.angleDegrees = skew;
+  spec.xres = spec.yres = dpi;
+  return spec;
+}
+
 // The rendered page kept as the device sends it in the layout, and `fillLines` lines of white after
 // it (a page the device ended early, filled up to the window's length).
 KeptPageLayoutC Keep(const PageGenerator& page, Layout layout, CLargeBuffer& kept, uint32_t fillLines = 0) {
@@ -103,12 +113,7 @@ TEST(BlankSkipImage, OnlyWhatLiesOnTheSheetIsLeftToCount) {
   BlankImageWorkC work;  // one for all, as the driver keeps it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PageSpec spec;
-    spec.document.kind = c.kind;
-    spec.document.specks = c.specks;
-    spec.angleDegrees = c.skew;
-    spec.xres = spec.yres = c.dpi;
-    const PageGenerator page(spec);
+    const PageGenerator page(SheetOf(c.kind, c.specks, c.skew, c.dpi));
     CLargeBuffer kept;
     const KeptPageLayoutC layout = Keep(page, c.layout, kept);
     ASSERT_EQ(MakeBlankTestImage(kept, layout, 20, work), BlankImageResult::Made);
@@ -212,12 +217,7 @@ TEST(BlankSkipImage, TheMaskEqualsItsPlainForm) {
                         {DocumentKind::NearBlank, 0, 0, 200, Layout::Gray},
                         {DocumentKind::ShowThrough, 0, 0, 200, Layout::Gray}};
   for (const Case& c : cases) {
-    PageSpec spec;
-    spec.document.kind = c.kind;
-    spec.document.specks = c.specks;
-    spec.angleDegrees = c.skew;
-    spec.xres = spec.yres = c.dpi;
-    const PageGenerator page(spec);
+    const PageGenerator page(SheetOf(c.kind, c.specks, c.skew, c.dpi));
     CLargeBuffer kept;
     kept.SetBufferSize(0x4000000);
     const KeptPageLayoutC layout = Keep(page, c.layout, kept);
