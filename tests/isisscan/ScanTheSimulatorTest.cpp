@@ -801,6 +801,7 @@ TEST_F(ScanOverSocket, TheLibrariesOfOursAnEmptyTrayLoadsHaveTheirRelativeReloca
 // batch against an empty feeder runs lies together at the front of the driver's and the platform
 // library's code, not spread over all of it.
 TEST_F(ScanOverSocket, TheCodeOfABatchsStartLiesAtTheFrontOfTheDriverAndThePlatformLibrary) {
+  if (!M470_START_ORDER_ON) GTEST_SKIP() << "built without the start order";
   const fs::path stage = m470test::FixturePath("M470_STAGE_DIR");
   for (const fs::path& library :
        {stage / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so", stage / "lib" / "libm470_platform.so"}) {
