@@ -26,6 +26,10 @@ using m470sim::pages::PageTruth;
 struct Raster {
   std::vector<uint8_t> bytes;
   int32_t width = 0, height = 0, pitch = 0, bits = 8;
+  // The raster as the turning library sees it, its image cx by cy (the whole raster by default).
+  TorvixImage Image(int32_t cx = -1, int32_t cy = -1) {
+    return {bytes.data(), pitch, height, cx < 0 ? width : cx, cy < 0 ? height : cy, bits, width};
+  }
   uint8_t* Line(int32_t y) { return bytes.data() + size_t(y) * pitch * (bits == 124 ? 3 : 1); }
   const uint8_t* Line(int32_t y) const { return bytes.data() + size_t(y) * pitch * (bits == 124 ? 3 : 1); }
   uint8_t Level(int32_t x, int32_t y) const {
@@ -88,6 +92,16 @@ class RotationLibraries : public RorUzLibrary {
     if (!loaded) return nullptr;
     m_Others.emplace_back(library, loaded.Take());
     return m_Others.back().second.Resolve<F>(name);
+  }
+
+  // The turning library's paper size and its two fits (0 and 1).
+  struct TorvixCalls {
+    TorvixPaperSizeFn* paperSize;
+    TorvixFn* fit[2];
+  };
+  TorvixCalls BindTorvix() {
+    return {Bind<TorvixPaperSizeFn>("Torvix.dll", "fnGetPaperSize"),
+            {Bind<TorvixFn>("Torvix.dll", "fnTorvix2"), Bind<TorvixFn>("Torvix.dll", "fnTorvix3")}};
   }
 
   // The sheet in `r` (on black) put on a dark margin and measured by the slant detection.
@@ -179,26 +193,24 @@ const SheetCase kSheets[] = {
 };
 
 TEST_F(RotationLibraries, TorvixTurnsAndCutsTheSheetUprightFromItsCorners) {
-  auto paperSize = Bind<TorvixPaperSizeFn>("Torvix.dll", "fnGetPaperSize");
-  auto fit0 = Bind<TorvixFn>("Torvix.dll", "fnTorvix2");
-  auto fit1 = Bind<TorvixFn>("Torvix.dll", "fnTorvix3");
-  ASSERT_TRUE(paperSize && fit0 && fit1);
+  const TorvixCalls torvix = BindTorvix();
+  ASSERT_TRUE(torvix.paperSize && torvix.fit[0] && torvix.fit[1]);
   for (const SheetCase& c : kSheets) {
     SCOPED_TRACE(Name(c));
     const PageGenerator page = SheetPage(c);
     const PageTruth& t = page.Truth();
     Raster source = FromPage(page, c.bits);
     TorvixBlock block = CornersOf(t, c.dpi);
-    ASSERT_EQ(paperSize(&block), kTorvixOk);
+    ASSERT_EQ(torvix.paperSize(&block), kTorvixOk);
     EXPECT_NEAR(block.PaperCx, t.paperWidth, 3);
     EXPECT_NEAR(block.PaperCy, t.paperLength, 3);
     for (int fit = 0; fit < 2; ++fit) {
       SCOPED_TRACE(fit ? "fit 1" : "fit 0");
       // A destination wider than the paper shows where the fit puts the sheet; black, so the sheet shows.
       Raster out = Empty(block.PaperCx + 40, block.PaperCy, c.bits == 124 ? 24 : c.bits);
-      TorvixImage from{source.bytes.data(), source.pitch, source.height, source.width, source.height, source.bits, source.width};
-      TorvixImage to{out.bytes.data(), out.pitch, out.height, block.PaperCx, block.PaperCy, out.bits, out.width};
-      ASSERT_EQ((fit ? fit1 : fit0)(&from, &to, &block), kTorvixOk);
+      const TorvixImage from = source.Image();
+      TorvixImage to = out.Image(block.PaperCx, block.PaperCy);
+      ASSERT_EQ(torvix.fit[fit](&from, &to, &block), kTorvixOk);
       // Fit 0 leaves the 40 columns at the right untouched, fit 1 those at the left.
       const int32_t blank = fit ? 20 : out.width - 20;
       int64_t lit = 0;
@@ -216,20 +228,18 @@ TEST_F(RotationLibraries, TorvixTurnsAndCutsTheSheetUprightFromItsCorners) {
 // of stale bytes, wider and longer than the paper, gives the bytes of a turn into one cleared to
 // the fill first, at both fits. A caller that does not ask is offered nothing.
 TEST_F(RotationLibraries, TorvixFillsAroundTheSheetAsAClearedDestinationWouldShowIt) {
-  auto paperSize = Bind<TorvixPaperSizeFn>("Torvix.dll", "fnGetPaperSize");
-  auto fit0 = Bind<TorvixFn>("Torvix.dll", "fnTorvix2");
-  auto fit1 = Bind<TorvixFn>("Torvix.dll", "fnTorvix3");
-  ASSERT_TRUE(paperSize && fit0 && fit1);
+  const TorvixCalls torvix = BindTorvix();
+  ASSERT_TRUE(torvix.paperSize && torvix.fit[0] && torvix.fit[1]);
   for (const SheetCase& c : kSheets) {
     SCOPED_TRACE(Name(c));
     const PageGenerator page = SheetPage(c);
     const PageTruth& t = page.Truth();
     Raster source = FromPage(page, c.bits);
     TorvixBlock block = CornersOf(t, c.dpi);
-    ASSERT_EQ(paperSize(&block), kTorvixOk);
+    ASSERT_EQ(torvix.paperSize(&block), kTorvixOk);
     EXPECT_EQ(block.Reserved[1], 0);
     block.Reserved[0] = kTorvixFillAsked;
-    ASSERT_EQ(paperSize(&block), kTorvixOk);
+    ASSERT_EQ(torvix.paperSize(&block), kTorvixOk);
     ASSERT_EQ(block.Reserved[1], kTorvixFillOffered);
     const uint8_t fill = c.bits == 1 ? 0x00 : 0xFF;
     for (int fit = 0; fit < 2; ++fit) {
@@ -238,15 +248,15 @@ TEST_F(RotationLibraries, TorvixFillsAroundTheSheetAsAClearedDestinationWouldSho
       Raster filled = cleared;
       std::fill(cleared.bytes.begin(), cleared.bytes.end(), fill);
       std::fill(filled.bytes.begin(), filled.bytes.end(), uint8_t{0x5A});
-      TorvixImage from{source.bytes.data(), source.pitch, source.height, source.width, source.height, source.bits, source.width};
-      TorvixImage toCleared{cleared.bytes.data(), cleared.pitch, cleared.height, block.PaperCx, block.PaperCy, cleared.bits, cleared.width};
-      TorvixImage toFilled{filled.bytes.data(), filled.pitch, filled.height, block.PaperCx, block.PaperCy, filled.bits, filled.width};
+      const TorvixImage from = source.Image();
+      TorvixImage toCleared = cleared.Image(block.PaperCx, block.PaperCy);
+      TorvixImage toFilled = filled.Image(block.PaperCx, block.PaperCy);
       TorvixBlock plain = block;
       plain.Reserved[0] = plain.Reserved[1] = 0;
-      ASSERT_EQ((fit ? fit1 : fit0)(&from, &toCleared, &plain), kTorvixOk);
+      ASSERT_EQ(torvix.fit[fit](&from, &toCleared, &plain), kTorvixOk);
       TorvixBlock asked = block;
       asked.Reserved[2] = fill;
-      ASSERT_EQ((fit ? fit1 : fit0)(&from, &toFilled, &asked), kTorvixOk);
+      ASSERT_EQ(torvix.fit[fit](&from, &toFilled, &asked), kTorvixOk);
       EXPECT_TRUE(filled.bytes == cleared.bytes);
     }
   }
