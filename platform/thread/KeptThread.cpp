@@ -6,16 +6,16 @@
 namespace platform {
 
 KeptThread::~KeptThread() {
+  State& s = *m_State;
   {
-    std::unique_lock lock(m_Lock);
-    if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) {
-      m_Done.wait(lock, [this] { return !m_Busy; });
-    }
-    m_Quit = true;
+    std::unique_lock lock(s.lock);
+    if (m_Thread.joinable() && !OnThread()) s.done.wait(lock, [&] { return !s.busy; });
+    s.quit = true;
   }
-  m_Wake.notify_all();
+  s.wake.notify_all();
   if (!m_Thread.joinable()) return;
-  if (m_Thread.get_id() == std::this_thread::get_id()) {
+  // Destroyed by its own job: the thread ends once the job returns, on the state it shares.
+  if (OnThread()) {
     m_Thread.detach();
   } else {
     m_Thread.join();
@@ -24,48 +24,51 @@ KeptThread::~KeptThread() {
 
 bool KeptThread::Run(std::function<void()> job) {
   Wait();
-  std::unique_lock lock(m_Lock);
-  if (m_Quit) return false;
+  State& s = *m_State;
+  std::unique_lock lock(s.lock);
+  if (s.quit) return false;
   if (!m_Thread.joinable()) {
     try {
-      m_Thread = std::thread([this] { Loop(); });
+      m_Thread = std::thread([state = m_State] { Loop(state); });
     } catch (const std::system_error&) {
       return false;
     }
-    ++m_Started;
+    ++s.started;
   }
-  m_Job = std::move(job);
-  m_Busy = true;
-  m_Unwaited = true;
+  s.job = std::move(job);
+  s.busy = true;
+  s.unwaited = true;
   lock.unlock();
-  m_Wake.notify_one();
+  s.wake.notify_one();
   return true;
 }
 
 void KeptThread::Wait() {
-  std::unique_lock lock(m_Lock);
-  if (!m_Thread.joinable() || m_Thread.get_id() == std::this_thread::get_id()) return;
-  m_Done.wait(lock, [this] { return !m_Busy; });
-  m_Unwaited = false;
+  State& s = *m_State;
+  std::unique_lock lock(s.lock);
+  if (!m_Thread.joinable() || OnThread()) return;
+  s.done.wait(lock, [&] { return !s.busy; });
+  s.unwaited = false;
 }
 
 bool KeptThread::HasJob() const {
-  std::lock_guard lock(m_Lock);
-  return m_Unwaited;
+  std::lock_guard lock(m_State->lock);
+  return m_State->unwaited;
 }
 
 uint32_t KeptThread::Started() const {
-  std::lock_guard lock(m_Lock);
-  return m_Started;
+  std::lock_guard lock(m_State->lock);
+  return m_State->started;
 }
 
-void KeptThread::Loop() {
-  std::unique_lock lock(m_Lock);
+void KeptThread::Loop(const std::shared_ptr<State>& state) {
+  State& s = *state;
+  std::unique_lock lock(s.lock);
   for (;;) {
-    m_Wake.wait(lock, [this] { return m_Busy || m_Quit; });
-    if (!m_Busy) return;
-    std::function<void()> job = std::move(m_Job);
-    m_Job = nullptr;
+    s.wake.wait(lock, [&] { return s.busy || s.quit; });
+    if (!s.busy) return;
+    std::function<void()> job = std::move(s.job);
+    s.job = nullptr;
     lock.unlock();
     try {
       job();
@@ -74,8 +77,8 @@ void KeptThread::Loop() {
     }
     job = nullptr;
     lock.lock();
-    m_Busy = false;
-    m_Done.notify_all();
+    s.busy = false;
+    s.done.notify_all();
   }
 }
 

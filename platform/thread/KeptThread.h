@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,16 +32,21 @@ class KeptThread {
   uint32_t Started() const;
 
  private:
-  void Loop();
+  // Shared by the owner and the thread: an owner destroyed by its own job leaves the thread this.
+  struct State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::function<void()> job;
+    bool busy = false;
+    bool unwaited = false;
+    bool quit = false;
+    uint32_t started = 0;
+  };
+  static void Loop(const std::shared_ptr<State>& state);
+  bool OnThread() const { return m_Thread.get_id() == std::this_thread::get_id(); }
 
-  mutable std::mutex m_Lock;
-  std::condition_variable m_Wake;
-  std::condition_variable m_Done;
-  std::function<void()> m_Job;
-  bool m_Busy = false;
-  bool m_Unwaited = false;
-  bool m_Quit = false;
-  uint32_t m_Started = 0;
+  std::shared_ptr<State> m_State = std::make_shared<State>();
   std::thread m_Thread;
 };
 
