@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "tests/support/TestSysroot.h"
@@ -126,6 +128,110 @@ TEST_F(DriverStageTest, AbandoningDrainsToTheBatchsOwnEndAlsoAfterAnError) {
   m_Stage.Abort();
   EXPECT_EQ(m_Edited.GetCount(), 0u) << "nothing of this batch is left for the next";
 }
+
+// Byte i of a side in the hand-off tests: a sequence that does not repeat every 256 bytes, so a
+// byte out of place, lost or given twice shows.
+uint8_t SideByte(uint32_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 24); }
+
+// Lines [first, first + height) of a side of `width` 8-bit pixels.
+std::unique_ptr<COxaImageRaster> SidePiece(uint32_t width, uint32_t height, uint32_t first) {
+  auto raster = Piece(width, height, 0);
+  uint8_t* bytes = raster->GetBuffer();
+  for (uint32_t i = 0; i < width * height; ++i) bytes[i] = SideByte(first * width + i);
+  return raster;
+}
+
+// How the edit stage hands a side over: each inner list is one piece, and a piece of several
+// heights is a side it assembled in a list of its own before handing it on whole.
+struct HandOffCase {
+  const char* name;
+  uint32_t width;
+  std::vector<std::vector<uint32_t>> pieces;  // lines
+};
+
+class DriverStageHandOffTest : public DriverStageTest, public ::testing::WithParamInterface<HandOffCase> {
+ protected:
+  // The side's pieces queued as the edit stage queues them, the batch's end behind; its bytes.
+  uint32_t QueueSide(const HandOffCase& c) {
+    Push(m_Edited, std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE_START));
+    uint32_t line = 0;
+    for (const std::vector<uint32_t>& heights : c.pieces) {
+      std::unique_ptr<COxaImageRaster> piece;
+      if (heights.size() == 1) {
+        piece = SidePiece(c.width, heights[0], line);
+        line += heights[0];
+      } else {
+        piece = std::make_unique<COxaImageRaster>();
+        EXPECT_TRUE(piece->SetType(rst::LISTBUFFER));
+        for (uint32_t height : heights) {
+          std::unique_ptr<COxaImageRaster> part = SidePiece(c.width, height, line);
+          EXPECT_TRUE(piece->PutContent(part));
+          line += height;
+        }
+      }
+      Push(m_Edited, std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE, std::move(piece)));
+    }
+    Push(m_Edited, std::make_unique<COxaMsg>(OXA_MSG_IMAGE_DONE));
+    Push(m_Edited, std::make_unique<COxaMsg>(OXA_MSG_BATCH_DONE));
+    return line * c.width;
+  }
+};
+
+// Request sizes that end reads on every boundary between pieces and parts (a read as long as the
+// bytes before it), one byte either side of them, and the whole side and more.
+std::vector<uint32_t> RequestSizes(const HandOffCase& c) {
+  std::vector<uint32_t> sizes = {1, 7, c.width};
+  uint32_t at = 0;
+  for (const std::vector<uint32_t>& heights : c.pieces) {
+    for (uint32_t height : heights) {
+      at += height * c.width;
+      sizes.insert(sizes.end(), {at - 1, at, at + 1});
+    }
+  }
+  return sizes;
+}
+
+// Each READ of N bytes gets exactly the side's next N bytes; the last one, short of them, gets
+// what is left and reports the rest as its residue, and the side never gives a byte twice.
+TEST_P(DriverStageHandOffTest, ReadsOfAnySizeGiveTheSideInOrderAndEndWithItsResidue) {
+  const HandOffCase& c = GetParam();
+  for (uint32_t request : RequestSizes(c)) {
+    SCOPED_TRACE(request);
+    m_Stage.Reset();
+    const uint32_t total = QueueSide(c);
+    std::vector<uint8_t> side;
+    std::vector<uint8_t> data(request);
+    for (;;) {
+      std::fill(data.begin(), data.end(), 0);
+      const int32_t answer = m_Stage.ReadImage(data.data(), request);
+      if (answer == 0) {
+        side.insert(side.end(), data.begin(), data.end());
+        ASSERT_LE(side.size(), total) << "more bytes than the side has";
+        continue;
+      }
+      ASSERT_EQ(answer, kVsSenseForDriver);
+      ASSERT_TRUE(m_Scanner.GetSensePage(DRIVER).IsILISet());
+      const uint32_t residue = Residue();
+      ASSERT_LE(residue, request);
+      side.insert(side.end(), data.begin(), data.begin() + (request - residue));
+      break;
+    }
+    ASSERT_EQ(side.size(), total);
+    for (uint32_t i = 0; i < total; ++i) ASSERT_EQ(side[i], SideByte(i)) << "byte " << i;
+    // The batch's end, queued behind the side, is all that is left.
+    EXPECT_EQ(m_Stage.ReadImage(data.data(), request), kVsSenseForDriver);
+    EXPECT_TRUE(m_Scanner.GetSensePage(DRIVER).IsSense(5, 0x2C00));
+    EXPECT_EQ(m_Edited.GetCount(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, DriverStageHandOffTest,
+    ::testing::Values(HandOffCase{"OnePiece", 40, {{25}}},
+                      HandOffCase{"PiecesWithAShortLastOne", 40, {{25}, {25}, {3}}},
+                      HandOffCase{"OneAssembledSide", 40, {{10, 25, 1, 14}}},
+                      HandOffCase{"PiecesAndAssembledSides", 24, {{9}, {10, 5}, {1}, {7, 7, 2}}}),
+    [](const ::testing::TestParamInfo<HandOffCase>& info) { return std::string(info.param.name); });
 
 // A filter that passes pieces unchanged and reports a fixed size, to watch the edit stage's order.
 class FixedSizeFilter : public COxaFilter {
