@@ -180,6 +180,8 @@ def tagfile():
     write("tagfile", "dimensions", "[scan]\nXResolution(1)(7)=300\nXResolution(99999)=1\nXResolution()=2\n"
           "XResolution(-1)(0)(0)=3\nPageSize(1)=Custom\n")
     write("tagfile", "other_section", "[Other]\nScanType=1\n")
+    # Putting back the lines these change does not give the defaults again: every tag is reset.
+    write("tagfile", "full_reset", "[Scan]\nPageSize=Lettgr - 8.5 x 11 in\rn(1)=600/2\nGamma.Length=3")
 
 
 def setscan():

@@ -188,7 +188,30 @@ struct Session {
   std::vector<Changed> changed;
 };
 
+// libFuzzer's own mutator: defined only in the libFuzzer program, not in the replay.
+extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Every input walks the whole tag set (the save, the reset), so nearly every feature is hit by
+// every input and stays as rare as the rarest: with libFuzzer's defaults its rare-feature list then
+// grows to every feature, and each input searched it once per feature it touched, more than half
+// of a run. Fewer rare features, dropped once seen twice, keep the list short. Flags given on the
+// command line come after these and win.
+constexpr const char* kFuzzerDefaults[] = {"-entropic_feature_frequency_threshold=1",
+                                           "-entropic_number_of_rarest_features=10"};
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  if (!LLVMFuzzerMutate || *argc < 1) return 0;
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + 1);
+  for (const char* flag : kFuzzerDefaults) args.push_back(const_cast<char*>(flag));
+  args.insert(args.end(), *argv + 1, *argv + *argc);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Session session;
