@@ -213,11 +213,16 @@ void ApplyGammaLine(uint8_t* line, uint32_t n, const GammaTable& table) {
 
 void ApplyGammaRGBLine(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
                        const GammaTable& blue) {
+  // One curve for all three channels is the usual case, and a third of the work.
+  const bool oneCurve = red == green && green == blue;
   if (HasAvx512Vbmi()) {
-    ApplyGammaRGBLineVbmi(line, n, red, green, blue);
+    if (oneCurve) {
+      ApplyGammaLineVbmi(line, size_t{n} * 3, red);
+    } else {
+      ApplyGammaRGBLineVbmi(line, n, red, green, blue);
+    }
   } else if (HasAvx2()) {
-    // One curve for all three channels is the usual case, and a third of the work.
-    if (red == green && green == blue) {
+    if (oneCurve) {
       ApplyGammaBytesAvx2(line, size_t{n} * 3, red);
     } else {
       ApplyGammaRGBLineAvx2(line, n, red, green, blue);
