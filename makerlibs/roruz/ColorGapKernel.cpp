@@ -32,9 +32,8 @@ __attribute__((target("avx2"))) inline __m256i TwoThirds(__m256i sAndO) {
   return _mm256_mulhrs_epi16(_mm256_maddubs_epi16(sAndO, _mm256_set1_epi16(kTwoAndOne)), _mm256_set1_epi16(kThird));
 }
 
-// Byte k of part p (of three 32-byte parts, or of three 64-byte parts) is channel (32 p + k) % 3
-// or (64 p + k) % 3.
-constexpr int Channel(int width, int part, int k) { return (width * part + k) % 3; }
+// Byte k of part p of a step is channel (32 p + k) % 3.
+constexpr int Channel(int part, int k) { return (32 * part + k) % 3; }
 
 __attribute__((target("avx2"))) uint32_t CorrectColorGapAvx2(const uint8_t* above, const uint8_t* line,
                                                                const uint8_t* below, uint8_t* out, uint8_t* keep,
@@ -43,8 +42,8 @@ __attribute__((target("avx2"))) uint32_t CorrectColorGapAvx2(const uint8_t* abov
   for (int part = 0; part < 3; ++part) {
     alignas(32) int8_t b[32], a[32];
     for (int k = 0; k < 32; ++k) {
-      b[k] = static_cast<int8_t>(Channel(32, part, k) == 0 ? -1 : 0);
-      a[k] = static_cast<int8_t>(Channel(32, part, k) == 2 ? -1 : 0);
+      b[k] = static_cast<int8_t>(Channel(part, k) == 0 ? -1 : 0);
+      a[k] = static_cast<int8_t>(Channel(part, k) == 2 ? -1 : 0);
     }
     takeBelow[part] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
     takeAbove[part] = _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
@@ -67,48 +66,12 @@ __attribute__((target("avx2"))) uint32_t CorrectColorGapAvx2(const uint8_t* abov
   return i;
 }
 
-#define RORUZ_AVX512 __attribute__((target("avx512f,avx512bw")))
-
-RORUZ_AVX512 inline __m512i TwoThirds512(__m512i sAndO) {
-  return _mm512_mulhrs_epi16(_mm512_maddubs_epi16(sAndO, _mm512_set1_epi16(kTwoAndOne)), _mm512_set1_epi16(kThird));
-}
-
-// 192 bytes a step as CorrectColorGapAvx2 does 96, the channels picked by byte masks.
-RORUZ_AVX512 uint32_t CorrectColorGapAvx512(const uint8_t* above, const uint8_t* line, const uint8_t* below,
-                                            uint8_t* out, uint8_t* keep, uint32_t bytes) {
-  __mmask64 takeBelow[3] = {0, 0, 0}, takeAbove[3] = {0, 0, 0};
-  for (int part = 0; part < 3; ++part) {
-    for (int k = 0; k < 64; ++k) {
-      if (Channel(64, part, k) == 0) takeBelow[part] |= uint64_t{1} << k;
-      if (Channel(64, part, k) == 2) takeAbove[part] |= uint64_t{1} << k;
-    }
-  }
-  uint32_t i = 0;
-  for (; i + 192 <= bytes; i += 192) {
-    for (int part = 0; part < 3; ++part) {
-      const uint32_t at = i + 64 * part;
-      const __m512i s = _mm512_loadu_si512(line + at);
-      const __m512i up = _mm512_loadu_si512(above + at);
-      const __m512i down = _mm512_loadu_si512(below + at);
-      if (keep) _mm512_storeu_si512(keep + at, down);
-      const __m512i other =
-          _mm512_mask_blend_epi8(takeAbove[part], _mm512_mask_blend_epi8(takeBelow[part], s, down), up);
-      const __m512i lo = TwoThirds512(_mm512_unpacklo_epi8(s, other));
-      const __m512i hi = TwoThirds512(_mm512_unpackhi_epi8(s, other));
-      _mm512_storeu_si512(out + at, _mm512_packus_epi16(lo, hi));
-    }
-  }
-  return i;
-}
-
 }  // namespace
 
 void CorrectColorGapLine(const uint8_t* const* rows, uint8_t* out, uint32_t width, uint8_t* keep) {
-  uint32_t done = UseAvx512() ? CorrectColorGapAvx512(rows[0], rows[1], rows[2], out, keep, 3 * width) : 0;
-  if (UseAvx2()) {
-    done += CorrectColorGapAvx2(rows[0] + done, rows[1] + done, rows[2] + done, out + done, keep ? keep + done : nullptr,
-                                3 * width - done);
-  }
+  // No 64-byte form: one measured slower on whole pages than this one (the correction streams
+  // five lines through memory, and a 64-byte store at any offset but 0 spans two cache lines).
+  const uint32_t done = UseAvx2() ? CorrectColorGapAvx2(rows[0], rows[1], rows[2], out, keep, 3 * width) : 0;
   if (keep) std::memcpy(keep + done, rows[2] + done, 3 * width - done);
   const uint8_t* rest[3] = {rows[0] + done, rows[1] + done, rows[2] + done};
   CorrectColorGapLinePlain(rest, out + done, width - done / 3);

@@ -69,7 +69,7 @@ TEST_P(CorrectorForms, SharpenEqualsThePlainFormAtEdgeWidths) {
 
 TEST_P(CorrectorForms, ColorGapEqualsThePlainFormAtEdgeWidths) {
   std::mt19937 random(3);
-  // Up to 600 bytes a line: the widest kernel's 192, the next one's 96 and the plain rest.
+  // Up to 600 bytes a line: the kernel's steps of 96 and the plain rest.
   for (uint32_t width = 0; width <= 200; ++width) {
     const uint32_t n = 3 * width;
     std::vector<uint8_t> lines(3 * n);
