@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "makerlibs/roruz/KernelForms.h"
+
 namespace roruz {
 
 namespace {
@@ -63,14 +65,45 @@ __attribute__((target("avx2"))) void SharpenInteriorAvx2(const uint8_t* above, c
   for (; i < to; ++i) out[i] = Sharpen(line[i], line[i - spp], line[i + spp], above[i], below[i], strength);
 }
 
+#define RORUZ_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// SharpenHalf on 64-byte registers, which have no sign instruction: the step is taken off where
+// the detail is negative instead of added.
+RORUZ_AVX512 inline __m512i SharpenHalf512(__m512i c, __m512i around, __m512i scale) {
+  const __m512i detail = _mm512_sub_epi16(_mm512_slli_epi16(c, 2), around);
+  const __m512i step = _mm512_mulhrs_epi16(_mm512_abs_epi16(detail), scale);
+  return _mm512_mask_sub_epi16(_mm512_add_epi16(c, step), _mm512_movepi16_mask(detail), c, step);
+}
+
+// 64 samples a step as SharpenInteriorAvx2 does 32; it takes the rest of the range.
+RORUZ_AVX512 void SharpenInteriorAvx512(const uint8_t* above, const uint8_t* line, const uint8_t* below,
+                                        uint8_t* out, uint32_t spp, uint32_t from, uint32_t to, int32_t strength) {
+  const __m512i scale = _mm512_set1_epi16(static_cast<int16_t>(128 * strength));
+  const __m512i zero = _mm512_setzero_si512();
+  uint32_t i = from;
+  for (; i + 64 <= to; i += 64) {
+    const __m512i c = _mm512_loadu_si512(line + i), l = _mm512_loadu_si512(line + i - spp),
+                  r = _mm512_loadu_si512(line + i + spp);
+    const __m512i a = _mm512_loadu_si512(above + i), b = _mm512_loadu_si512(below + i);
+    const __m512i aroundLo =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_unpacklo_epi8(l, zero), _mm512_unpacklo_epi8(r, zero)),
+                         _mm512_add_epi16(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(b, zero)));
+    const __m512i aroundHi =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_unpackhi_epi8(l, zero), _mm512_unpackhi_epi8(r, zero)),
+                         _mm512_add_epi16(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(b, zero)));
+    const __m512i vlo = SharpenHalf512(_mm512_unpacklo_epi8(c, zero), aroundLo, scale);
+    const __m512i vhi = SharpenHalf512(_mm512_unpackhi_epi8(c, zero), aroundHi, scale);
+    _mm512_storeu_si512(out + i, _mm512_packus_epi16(vlo, vhi));
+  }
+  SharpenInteriorAvx2(above, line, below, out, spp, i, to, strength);
+}
+
 void SharpenInteriorPlain(const uint8_t* above, const uint8_t* line, const uint8_t* below, uint8_t* out,
                           uint32_t spp, uint32_t from, uint32_t to, int32_t strength) {
   for (uint32_t i = from; i < to; ++i) {
     out[i] = Sharpen(line[i], line[i - spp], line[i + spp], above[i], below[i], strength);
   }
 }
-
-const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
@@ -97,7 +130,9 @@ void SharpenLine(const uint8_t* const* rows, uint8_t* out, uint32_t width, uint3
   const uint8_t *above = rows[0], *line = rows[1], *below = rows[2];
   const uint32_t n = width * spp;
   for (uint32_t i = 0; i < spp; ++i) out[i] = Sharpen(line[i], line[i], line[i + spp], above[i], below[i], strength);
-  if (kAvx2 && strength >= 0 && strength <= 255) {
+  if (UseAvx512() && strength >= 0 && strength <= 255) {
+    SharpenInteriorAvx512(above, line, below, out, spp, spp, n - spp, strength);
+  } else if (UseAvx2() && strength >= 0 && strength <= 255) {
     SharpenInteriorAvx2(above, line, below, out, spp, spp, n - spp, strength);
   } else {
     SharpenInteriorPlain(above, line, below, out, spp, spp, n - spp, strength);

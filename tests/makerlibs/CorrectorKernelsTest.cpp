@@ -12,14 +12,43 @@
 #include "makerlibs/pagegeometry/Raster.h"
 #include "makerlibs/roruz/BandKernel.h"
 #include "makerlibs/roruz/ColorGapKernel.h"
+#include "makerlibs/roruz/KernelForms.h"
 #include "makerlibs/roruz/SharpenKernel.h"
 
 namespace {
 
-TEST(SharpenKernel, EqualsThePlainFormAtEdgeWidths) {
+// The edge emphasis and colour gap kernels in each form the processor has (a wider form leaves the
+// line's end to the narrower ones).
+class CorrectorForms : public ::testing::TestWithParam<roruz::KernelForms> {
+ protected:
+  void SetUp() override {
+    const roruz::KernelForms forms = GetParam();
+    if ((forms == roruz::KernelForms::Avx2 && !roruz::ProcessorHasAvx2()) ||
+        (forms == roruz::KernelForms::Avx512 && !roruz::ProcessorHasAvx512())) {
+      GTEST_SKIP() << "this processor has no such kernels";
+    }
+    roruz::KernelFormLimit().store(forms);
+  }
+  void TearDown() override { roruz::KernelFormLimit().store(roruz::KernelForms::Avx512); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, CorrectorForms,
+                         ::testing::Values(roruz::KernelForms::Plain, roruz::KernelForms::Avx2,
+                                           roruz::KernelForms::Avx512),
+                         [](const ::testing::TestParamInfo<roruz::KernelForms>& info) {
+                           switch (info.param) {
+                             case roruz::KernelForms::Plain: return "Plain";
+                             case roruz::KernelForms::Avx2: return "Avx2";
+                             case roruz::KernelForms::Avx512: return "Avx512";
+                           }
+                           return "Unknown";
+                         });
+
+TEST_P(CorrectorForms, SharpenEqualsThePlainFormAtEdgeWidths) {
   std::mt19937 random(49);
   for (const uint32_t spp : {1u, 3u}) {
-    for (uint32_t width = 1; width <= 70; ++width) {
+    // Up to 140 samples a line: the widest kernel's 64, the next one's 32 and 16, and the plain rest.
+    for (uint32_t width = 1; width <= (spp == 1 ? 140u : 70u); ++width) {
       for (const int32_t strength : {0, 1, 3, 100, 255}) {
         const uint32_t n = width * spp;
         // Extremes often: the clamp at both ends and details of both signs.
@@ -38,9 +67,10 @@ TEST(SharpenKernel, EqualsThePlainFormAtEdgeWidths) {
   }
 }
 
-TEST(ColorGapKernel, EqualsThePlainFormAtEdgeWidths) {
+TEST_P(CorrectorForms, ColorGapEqualsThePlainFormAtEdgeWidths) {
   std::mt19937 random(3);
-  for (uint32_t width = 0; width <= 70; ++width) {
+  // Up to 600 bytes a line: the kernel's steps of 96 and the plain rest.
+  for (uint32_t width = 0; width <= 200; ++width) {
     const uint32_t n = 3 * width;
     std::vector<uint8_t> lines(3 * n);
     for (uint8_t& b : lines) {
@@ -55,10 +85,30 @@ TEST(ColorGapKernel, EqualsThePlainFormAtEdgeWidths) {
   }
 }
 
+// Every pair of a sample and its neighbour, red against the line below and blue against the one
+// above, where the kernels' division by three could round otherwise.
+TEST_P(CorrectorForms, ColorGapEqualsThePlainFormForEveryPairOfLevels) {
+  const uint32_t width = 256 * 256, n = 3 * width;
+  std::vector<uint8_t> lines(3 * n);
+  for (uint32_t p = 0; p < width; ++p) {
+    const auto s = static_cast<uint8_t>(p % 256), o = static_cast<uint8_t>(p / 256);
+    lines[n + 3 * p] = s;           // red
+    lines[2 * n + 3 * p] = o;       // below it
+    lines[n + 3 * p + 2] = o;       // blue
+    lines[3 * p + 2] = s;           // above it
+    lines[n + 3 * p + 1] = s ^ o;   // green
+  }
+  const uint8_t* rows[3] = {lines.data(), lines.data() + n, lines.data() + 2 * n};
+  std::vector<uint8_t> plain(n), kernel(n);
+  roruz::CorrectColorGapLinePlain(rows, plain.data(), width);
+  roruz::CorrectColorGapLine(rows, kernel.data(), width);
+  ASSERT_EQ(kernel, plain);
+}
+
 // The streaming path keeps the line below while it corrects and may write over that line.
-TEST(ColorGapKernel, KeepingTheLineBelowInPlaceEqualsThePlainForm) {
+TEST_P(CorrectorForms, ColorGapKeepingTheLineBelowInPlaceEqualsThePlainForm) {
   std::mt19937 random(7);
-  for (uint32_t width = 0; width <= 70; ++width) {
+  for (uint32_t width = 0; width <= 200; ++width) {
     const uint32_t n = 3 * width;
     // One byte past the line below shows a write past the line.
     std::vector<uint8_t> lines(3 * n + 1, 0x5A);

@@ -62,7 +62,8 @@ TEST_P(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
 
 TEST_P(VectorKernels, TwoSidedSeparationOf8BitSamplesEqualsThePlainForm) {
   std::mt19937 random(14);
-  for (uint32_t n = 0; n <= 200; ++n) {
+  // Up to 200 pairs: the widest kernel's 64, the next one's 32 and the plain rest, in every mix.
+  for (uint32_t n = 0; n <= 400; ++n) {
     const std::vector<uint8_t> line = Bytes(random, n);
     const size_t half = n / 2;
     std::vector<uint8_t> plainFront(half + 1, 0xA5), plainBack(half + 1, 0xA5);
@@ -165,7 +166,7 @@ TEST_P(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
 
 TEST_P(VectorKernels, ShadingOf8BitPlanesEqualsThePlainForm) {
   std::mt19937 random(17);
-  for (uint32_t n = 0; n <= 70; ++n) {
+  for (uint32_t n = 0; n <= 200; ++n) {
     const std::vector<uint8_t> red = Bytes(random, n), green = Bytes(random, n), blue = Bytes(random, n);
     // Black levels above a sample and gains from below unity to the top, where the result clamps.
     const std::vector<uint16_t> black = Words(random, n, 0x0100), gains = Words(random, 3 * size_t{n}, 0xFFFF);
@@ -182,13 +183,18 @@ TEST_P(VectorKernels, ShadingOf8BitPlanesEqualsThePlainForm) {
 
 TEST_P(VectorKernels, ShadingOf8BitLinesEqualsThePlainForm) {
   std::mt19937 random(19);
-  for (uint32_t n = 0; n <= 100; ++n) {
+  for (uint32_t n = 0; n <= 200; ++n) {
     const std::vector<uint8_t> line = Bytes(random, n);
     const std::vector<uint16_t> black = Words(random, n, 0x0100), gain = Words(random, n, 0xFFFF);
     std::vector<uint8_t> plain(size_t{n} + 1, 0xA5), kernel(size_t{n} + 1, 0xA5);
     ShadeLine8Plain(plain.data(), line.data(), black.data(), gain.data(), n);
     ShadeLine8(kernel.data(), line.data(), black.data(), gain.data(), n);
     ASSERT_EQ(kernel, plain) << n << " samples";
+    // In place, as a gray piece is shaded.
+    std::vector<uint8_t> inPlace = line;
+    inPlace.push_back(0xA5);
+    ShadeLine8(inPlace.data(), inPlace.data(), black.data(), gain.data(), n);
+    ASSERT_EQ(inPlace, plain) << n << " samples in place";
   }
 }
 

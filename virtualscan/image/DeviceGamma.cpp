@@ -213,10 +213,12 @@ void ApplyGammaLine(uint8_t* line, uint32_t n, const GammaTable& table) {
 
 void ApplyGammaRGBLine(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
                        const GammaTable& blue) {
+  // One curve for all three channels is the usual case, and a third of the work for AVX2. The
+  // byte-permute kernel keeps its three lookups: its one-table loop measured slower on pieces that
+  // are out of the first caches.
   if (HasAvx512Vbmi()) {
     ApplyGammaRGBLineVbmi(line, n, red, green, blue);
   } else if (HasAvx2()) {
-    // One curve for all three channels is the usual case, and a third of the work.
     if (red == green && green == blue) {
       ApplyGammaBytesAvx2(line, size_t{n} * 3, red);
     } else {

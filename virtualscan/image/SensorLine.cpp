@@ -148,6 +148,27 @@ __attribute__((target("avx2"))) uint32_t SeparateLine8Avx2(uint8_t* front, uint8
   return i;
 }
 
+#define M470_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// 64 pairs a step: one two-register byte permute gathers the 64 odd bytes of 128 for the back,
+// another the even ones in reverse order for the front.
+M470_VBMI uint32_t SeparateLine8Vbmi(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t half) {
+  alignas(64) int8_t odd[64], evenReversed[64];
+  for (int j = 0; j < 64; ++j) {
+    odd[j] = static_cast<int8_t>(2 * j + 1);
+    evenReversed[j] = static_cast<int8_t>(126 - 2 * j);
+  }
+  const __m512i oddIndex = _mm512_load_si512(odd), evenIndex = _mm512_load_si512(evenReversed);
+  uint32_t i = 0;
+  for (; i + 64 <= half; i += 64) {
+    const __m512i a = _mm512_loadu_si512(src + 2 * size_t{i});
+    const __m512i b = _mm512_loadu_si512(src + 2 * size_t{i} + 64);
+    _mm512_storeu_si512(back + i, _mm512_permutex2var_epi8(a, oddIndex, b));
+    _mm512_storeu_si512(front + half - 64 - i, _mm512_permutex2var_epi8(a, evenIndex, b));
+  }
+  return i;
+}
+
 }  // namespace
 
 void SeparateLine8Plain(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n) {
@@ -156,8 +177,9 @@ void SeparateLine8Plain(uint8_t* front, uint8_t* back, const uint8_t* src, uint3
 
 void SeparateLine8(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n) {
   const uint32_t half = n / 2;
-  const uint32_t done = HasAvx2() ? SeparateLine8Avx2(front, back, src, half) : 0;
-  // The rest is the plain form of a shorter line: its front ends where the kernel's began.
+  uint32_t done = HasAvx512Vbmi() ? SeparateLine8Vbmi(front, back, src, half) : 0;
+  // Each kernel after the first takes a shorter line: its front ends where the earlier one's began.
+  if (HasAvx2()) done += SeparateLine8Avx2(front, back + done, src + 2 * size_t{done}, half - done);
   Separate(front, back + done, src + 2 * size_t{done}, 2 * (half - done));
 }
 

@@ -32,14 +32,10 @@ inline uint8_t Shade16(uint32_t d, uint32_t b, uint32_t g) {
   return static_cast<uint8_t>(std::min<uint64_t>(255, (e * g) >> 16));
 }
 
-// Eight 8-bit samples (in the low halves of 16-bit lanes) corrected: (e × g) >> 12 is at most 255
-// exactly when the product's high 16 bits are below 16.
+// An 8-bit sample less its black is below 2^8, so 16 e fits a 16-bit lane and (e × g) >> 12 is the
+// high half of 16 e × g: below 4080, which the signed-to-unsigned pack clamps to 255.
 inline __m128i Shade8x8(__m128i d, __m128i b, __m128i g) {
-  const __m128i e = _mm_subs_epu16(d, b);
-  const __m128i hi = _mm_mulhi_epu16(e, g);
-  const __m128i lo = _mm_mullo_epi16(e, g);
-  const __m128i hiClamped = _mm_sub_epi16(hi, _mm_subs_epu16(hi, _mm_set1_epi16(16)));
-  return _mm_or_si128(_mm_slli_epi16(hiClamped, 4), _mm_srli_epi16(lo, 12));
+  return _mm_mulhi_epu16(_mm_slli_epi16(_mm_subs_epu16(d, b), 4), g);
 }
 
 }  // namespace
@@ -93,9 +89,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Shade8Words(const 
                                                                             const uint16_t* g) {
   const __m256i e = _mm256_subs_epu16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-  const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
-  const __m256i hi = _mm256_min_epu16(_mm256_mulhi_epu16(e, gain), _mm256_set1_epi16(16));
-  return _mm256_or_si256(_mm256_slli_epi16(hi, 4), _mm256_srli_epi16(_mm256_mullo_epi16(e, gain), 12));
+  return _mm256_mulhi_epu16(_mm256_slli_epi16(e, 4), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g)));
 }
 
 // Sixteen 8-bit samples of a plane corrected.
@@ -162,11 +156,85 @@ __attribute__((target("avx2"))) uint32_t ShadeLine8Avx2(uint8_t* dst, const uint
   return i;
 }
 
+#define M470_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// 64 8-bit samples of a plane corrected as Shade8x8 does, packed: 128-bit lane k holds samples
+// 8k..8k+7, then 32+8k..32+8k+7 (the pack's lane order, which the byte permutes below undo).
+M470_VBMI inline __m512i Shade8x64(const uint8_t* d, const uint16_t* b, const uint16_t* g) {
+  const __m512i lo = _mm512_subs_epu16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))),
+                                       _mm512_loadu_si512(b));
+  const __m512i hi = _mm512_subs_epu16(
+      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32))), _mm512_loadu_si512(b + 32));
+  return _mm512_packus_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(lo, 4), _mm512_loadu_si512(g)),
+                             _mm512_mulhi_epu16(_mm512_slli_epi16(hi, 4), _mm512_loadu_si512(g + 32)));
+}
+
+// Where Shade8x64 leaves sample p.
+constexpr int PackedPlace(int p) { return 16 * (p % 32 / 8) + 8 * (p / 32) + p % 8; }
+
+// The 192 pixel-ordered bytes of 64 pixels as three blocks of 64: byte t of the step is plane
+// t % 3, pixel t / 3. One two-table permute takes red and green, a masked one lays blue over it.
+struct PlanesVbmiLayout {
+  alignas(64) int8_t redGreen[3][64];
+  alignas(64) int8_t blue[3][64];
+  uint64_t isBlue[3];
+};
+
+constexpr PlanesVbmiLayout MakePlanesVbmiLayout() {
+  PlanesVbmiLayout l{};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 64; ++j) {
+      const int t = 64 * k + j, plane = t % 3, place = PackedPlace(t / 3);
+      l.redGreen[k][j] = static_cast<int8_t>(plane == 1 ? 64 + place : place);
+      l.blue[k][j] = static_cast<int8_t>(place);
+      if (plane == 2) l.isBlue[k] |= uint64_t{1} << j;
+    }
+  }
+  return l;
+}
+
+constexpr PlanesVbmiLayout kPlanesVbmiLayout = MakePlanesVbmiLayout();
+
+M470_VBMI uint32_t ShadePlanesToPixels8Vbmi(uint8_t* dst, const uint8_t* red, const uint8_t* green,
+                                            const uint8_t* blue, const ShadingPlanes& s, uint32_t n) {
+  const PlanesVbmiLayout& l = kPlanesVbmiLayout;
+  __m512i redGreen[3], blueIndex[3];
+  for (int k = 0; k < 3; ++k) {
+    redGreen[k] = _mm512_load_si512(l.redGreen[k]);
+    blueIndex[k] = _mm512_load_si512(l.blue[k]);
+  }
+  uint32_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i r = Shade8x64(red + i, s.black + i, s.gainRed + i);
+    const __m512i g = Shade8x64(green + i, s.black + i, s.gainGreen + i);
+    const __m512i b = Shade8x64(blue + i, s.black + i, s.gainBlue + i);
+    for (int k = 0; k < 3; ++k) {
+      const __m512i bytes =
+          _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(r, redGreen[k], g), l.isBlue[k], blueIndex[k], b);
+      _mm512_storeu_si512(dst + size_t{i} * 3 + 64 * k, bytes);
+    }
+  }
+  return i;
+}
+
+// 64 samples a step; the pack's lane order undone by one quadword permute.
+M470_VBMI uint32_t ShadeLine8Vbmi(uint8_t* dst, const uint8_t* src, const uint16_t* black, const uint16_t* gain,
+                                  uint32_t n) {
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  uint32_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    // The masked form: g++ 12 warns about the unmasked one's undefined pass-through.
+    _mm512_storeu_si512(dst + i, _mm512_maskz_permutexvar_epi64(0xFF, order, Shade8x64(src + i, black + i, gain + i)));
+  }
+  return i;
+}
+
 }  // namespace
 
 void ShadeLine8(uint8_t* dst, const uint8_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
   const __m128i zero = _mm_setzero_si128();
-  uint32_t i = HasAvx2() ? ShadeLine8Avx2(dst, src, black, gain, n) : 0;
+  uint32_t i = HasAvx512Vbmi() ? ShadeLine8Vbmi(dst, src, black, gain, n) : 0;
+  if (HasAvx2()) i += ShadeLine8Avx2(dst + i, src + i, black + i, gain + i, n - i);
   for (; i + 16 <= n; i += 16) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(black + i));
@@ -187,7 +255,15 @@ void ShadeLine16(uint8_t* dst, const uint16_t* src, const uint16_t* black, const
 
 void ShadePlanesToPixels8(uint8_t* dst, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                           const ShadingPlanes& s, uint32_t n) {
-  const uint32_t done = HasAvx2() ? ShadePlanesToPixelsAvx2<uint8_t, Shade8x16>(dst, red, green, blue, s, n) : 0;
+  uint32_t done = HasAvx512Vbmi() ? ShadePlanesToPixels8Vbmi(dst, red, green, blue, s, n) : 0;
+  if (HasAvx2()) {
+    done += ShadePlanesToPixelsAvx2<uint8_t, Shade8x16>(dst + size_t{done} * 3, red + done, green + done, blue + done,
+                                                        {.black = s.black + done,
+                                                         .gainRed = s.gainRed + done,
+                                                         .gainGreen = s.gainGreen + done,
+                                                         .gainBlue = s.gainBlue + done},
+                                                        n - done);
+  }
   ShadePlanesToPixels8Plain(dst + size_t{done} * 3, red + done, green + done, blue + done,
                             {.black = s.black + done,
                              .gainRed = s.gainRed + done,

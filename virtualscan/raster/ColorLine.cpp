@@ -115,7 +115,8 @@ __attribute__((target("avx2"))) uint32_t ConvertSRGBAvx2(uint8_t* line, uint32_t
 #define M470_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // Sixteen pixels (48 bytes) a step. Output byte o = 16q + r (pixel o / 3, channel o % 3) is madd of
-// (R, G) with (m[c][0], m[c][1]) plus madd of (B, 0) with (m[c][2], 0), sixteen outputs a chain,
+// (R, G) with (m[c][0], m[c][1]) plus madd of (B, 1) with (m[c][2], 512), which brings the rounding
+// along, sixteen outputs a chain,
 // three chains. The packs leave 128-bit lane k holding outputs 4k..4k+3 of each chain in turn; one
 // byte permute puts them back in order. Stores stay inside the 48 bytes of the step (the
 // pixels of the last 64 bytes are left to the others), so the line can be converted in place.
@@ -159,7 +160,7 @@ M470_VBMI uint32_t ConvertSRGBVbmi(uint8_t* line, uint32_t n, const int32_t* m) 
       pairWeight[q][2 * r] = static_cast<int16_t>(m[3 * c]);
       pairWeight[q][2 * r + 1] = static_cast<int16_t>(m[3 * c + 1]);
       blueWeight[q][2 * r] = static_cast<int16_t>(m[3 * c + 2]);
-      blueWeight[q][2 * r + 1] = 0;
+      blueWeight[q][2 * r + 1] = 512;  // times the 1 beside B: the rounding
     }
   }
   __m512i pairs[3], blues[3], pairWeights[3], blueWeights[3];
@@ -173,7 +174,8 @@ M470_VBMI uint32_t ConvertSRGBVbmi(uint8_t* line, uint32_t n, const int32_t* m) 
     blueWeights[q] = _mm512_load_si512(blueWeight[q]);
   }
   const __m512i toOrder = _mm512_load_si512(layout.order);
-  const __m512i half = _mm512_set1_epi32(512);
+  // (B, 1) in each 32-bit lane: the permute leaves the 1 where it writes nothing.
+  const __m512i blueAndOne = _mm512_set1_epi32(0x00010000);
   // Masked forms throughout: g++ 12 warns about the unmasked ones' undefined pass-through.
   const __mmask16 kAll16 = 0xFFFF;
   const __mmask64 kAll64 = ~uint64_t{0};
@@ -183,10 +185,10 @@ M470_VBMI uint32_t ConvertSRGBVbmi(uint8_t* line, uint32_t n, const int32_t* m) 
     const __m512i raw = _mm512_loadu_si512(line + at);
     __m512i sums[3];
     for (int q = 0; q < 3; ++q) {
-      const __m512i sum =
-          _mm512_add_epi32(_mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(pairLive[q], pairs[q], raw), pairWeights[q]),
-                           _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(blueLive[q], blues[q], raw), blueWeights[q]));
-      sums[q] = _mm512_maskz_srai_epi32(kAll16, _mm512_add_epi32(sum, half), 10);
+      const __m512i sum = _mm512_add_epi32(
+          _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(pairLive[q], pairs[q], raw), pairWeights[q]),
+          _mm512_madd_epi16(_mm512_mask_permutexvar_epi8(blueAndOne, blueLive[q], blues[q], raw), blueWeights[q]));
+      sums[q] = _mm512_maskz_srai_epi32(kAll16, sum, 10);
     }
     const __m512i packed = _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]), _mm512_packs_epi32(sums[2], sums[2]));
     const __m512i ordered = _mm512_maskz_permutexvar_epi8(kAll64, toOrder, packed);
