@@ -48,7 +48,13 @@ for list in "$root"/cmake/start-order/*.txt; do
       ' "$work/calls"
     } | awk '
       $1 == "sym" { at[$3] = $2; names[$2] = names[$2] " " $3 }
-      $1 == "ran" && ($2 in at) { n = split(names[at[$2]], all, " "); for (k = 1; k <= n; ++k) print all[k] }
+      $1 == "ran" && ($2 in at) {
+        n = split(names[at[$2]], all, " "); for (k = 1; k <= n; ++k) print all[k]
+        # A thunk that adjusts the object for a base class lies in the section of the function it
+        # calls, which is named by that function.
+        target = $2
+        if (sub(/^_ZTh[n0-9]+_/, "_Z", target) || sub(/^_ZTv[n0-9]+_n[0-9]+_/, "_Z", target)) print target
+      }
     ' | LC_ALL=C sort -u
   } > "$work/list"
   mv "$work/list" "$list"

@@ -106,15 +106,17 @@ class CatalogueTagI {
   mutable std::atomic<int32_t> m_ListDefault{0};
 };
 
+// CatalogueTagI comes first: the kit base is built last, right before this class's vtable replaces
+// its own, so that nothing reads the kit's vtable and the link can leave it out.
 template <class Base>
-class CatalogueTagC final : public Base, public CatalogueTagI {
+class CatalogueTagC final : public CatalogueTagI, public Base {
  public:
   static constexpr bool kLongBase = std::is_base_of_v<SDKTagLongC, Base>;
   static constexpr bool kRatBase = std::is_base_of_v<SDKTagRatC, Base>;
   static constexpr bool kTextBase = std::is_base_of_v<SDKTagAsciiC, Base>;
   using DisabledT = std::conditional_t<kLongBase, int32_t, std::conditional_t<kRatBase, SDKRatC, const char*>>;
 
-  CatalogueTagC(OxaDriverC* driver, const TagRowC& row) : Base(driver), CatalogueTagI(driver, row) {}
+  CatalogueTagC(OxaDriverC* driver, const TagRowC& row) : CatalogueTagI(driver, row), Base(driver) {}
 
   SDKTagBaseC& Tag() override { return *this; }
   const SDKTagBaseC& Tag() const override { return *this; }

@@ -73,6 +73,9 @@ class SDKStdC : public Base {
 
 // One long tag described by a table row, its fields named; a field a row leaves out is empty, 0 or
 // false. Classes with behaviour of their own derive from it.
+// A kit class's constructor is written in its header and takes its row from Desc() in the source
+// file: a leaf built over the class (the driver's catalogue tags) then sets the class's vtable in
+// no code, the link leaves it out, and the loader has fewer pages to relocate at every start.
 struct SDKStdLongDesc {
   enum Kind { kAny, kList, kRange };
   const char* name = nullptr;

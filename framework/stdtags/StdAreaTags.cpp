@@ -136,7 +136,7 @@ int32_t PixelLimit(SDKDriverBaseC& driver, int32_t axis, SDKRatC* resolution) {
 
 // ---- Windows ----
 
-SDKStdWindowC::SDKStdWindowC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kWindowDesc) {}
+const SDKStdLongDesc& SDKStdWindowC::Desc() noexcept { return kWindowDesc; }
 
 uint16_t SDKStdWindowC::GetNumber() const { return (F().m_SourceFlags & 0x380u) ? ISIS_TAG_WINDOW : 0; }
 
@@ -174,7 +174,7 @@ const char* SDKStdWindowC::GetChoiceText(int32_t k, int32_t mask) const {
   return text;
 }
 
-SDKStdSubWindowC::SDKStdSubWindowC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kSubWindowDesc) {}
+const SDKStdLongDesc& SDKStdSubWindowC::Desc() noexcept { return kSubWindowDesc; }
 
 const char* SDKStdSubWindowC::GetChoiceText(int32_t k, int32_t mask) const {
   if (mask != 0) return SDKStdLongC::GetChoiceText(k, mask);
@@ -252,9 +252,9 @@ void SDKStdYResolutionC::SetRat(int32_t i, const SDKRatC& value) {
 
 // ---- Units ----
 
-SDKStdUnitsC::SDKStdUnitsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kUnitsDesc) {}
+const SDKStdLongDesc& SDKStdUnitsC::Desc() noexcept { return kUnitsDesc; }
 
-SDKStdSnapCoordsC::SDKStdSnapCoordsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kSnapCoordsDesc) {}
+const SDKStdLongDesc& SDKStdSnapCoordsC::Desc() noexcept { return kSnapCoordsDesc; }
 
 bool SDKStdSnapCoordsC::IsAvailable() const { return LongOf(kUnits, 1) != 0; }
 

@@ -11,7 +11,12 @@ inline constexpr int32_t SDK_AXIS_Y = 0;
 
 class SDKStdWindowC : public SDKStdLongC {
  public:
-  explicit SDKStdWindowC(SDKDriverBaseC* driver);
+  explicit SDKStdWindowC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   uint16_t GetNumber() const override;
   SDKChoicePtrC GetChoices() const override;
   void SetLong(int32_t i, int32_t value) override;
@@ -21,7 +26,12 @@ class SDKStdWindowC : public SDKStdLongC {
 
 class SDKStdSubWindowC : public SDKStdLongC {
  public:
-  explicit SDKStdSubWindowC(SDKDriverBaseC* driver);
+  explicit SDKStdSubWindowC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   const char* GetChoiceText(int32_t k, int32_t mask) const override;
 };
 
@@ -77,13 +87,23 @@ class SDKStdYResolutionC : public SDKStdC<SDKTagRatC> {
 
 class SDKStdUnitsC : public SDKStdLongC {
  public:
-  explicit SDKStdUnitsC(SDKDriverBaseC* driver);
+  explicit SDKStdUnitsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   bool IsLockedForWindow() const override { return false; }
 };
 
 class SDKStdSnapCoordsC : public SDKStdLongC {
  public:
-  explicit SDKStdSnapCoordsC(SDKDriverBaseC* driver);
+  explicit SDKStdSnapCoordsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   uint32_t GetNumberEx() const override { return SDK_TAG_EX_SNAP_COORDS; }
   bool IsSaved() const override { return true; }
   bool IsAvailable() const override;

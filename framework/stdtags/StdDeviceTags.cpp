@@ -200,7 +200,7 @@ const char* SDKStdConfig1C::GetChoiceText(int32_t k, int32_t mask) const {
 
 // ---- Rescan ----
 
-SDKStdRescanC::SDKStdRescanC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kRescanDesc) {}
+const SDKStdLongDesc& SDKStdRescanC::Desc() noexcept { return kRescanDesc; }
 
 void SDKStdRescanC::SetLong(int32_t, int32_t value) {
   if (value != 1) return;
@@ -223,16 +223,16 @@ SDKChoicePtrC SDKStdFeatureValueC::GetChoices() const {
   return SDKStdList(m_Value, m_Value.front(), GetChoiceManager());
 }
 
-SDKStdFeederC::SDKStdFeederC(SDKDriverBaseC* driver) : SDKStdFeatureValueC(driver, kFeederDesc) {}
-SDKStdMaxPagesC::SDKStdMaxPagesC(SDKDriverBaseC* driver) : SDKStdFeatureValueC(driver, kMaxPagesDesc) {}
+const SDKStdLongDesc& SDKStdFeederC::Desc() noexcept { return kFeederDesc; }
+const SDKStdLongDesc& SDKStdMaxPagesC::Desc() noexcept { return kMaxPagesDesc; }
 
 // ---- ScanType, TwainScanMode, ManualTimeout ----
 
-SDKStdScanTypeC::SDKStdScanTypeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanTypeDesc) {}
+const SDKStdLongDesc& SDKStdScanTypeC::Desc() noexcept { return kScanTypeDesc; }
 
 SDKChoicePtrC SDKStdScanTypeC::GetChoices() const { return SDKStdList(F().m_ScanTypeList, 0, GetChoiceManager()); }
 
-SDKStdTwainScanModeC::SDKStdTwainScanModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kTwainScanModeDesc) {}
+const SDKStdLongDesc& SDKStdTwainScanModeC::Desc() noexcept { return kTwainScanModeDesc; }
 
 SDKChoicePtrC SDKStdTwainScanModeC::GetChoices() const {
   static const std::vector<SDKLongC> kBoth{0, 1};
@@ -241,7 +241,7 @@ SDKChoicePtrC SDKStdTwainScanModeC::GetChoices() const {
   return SDKStdList(list, list.front(), GetChoiceManager());
 }
 
-SDKStdManualTimeoutC::SDKStdManualTimeoutC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kManualTimeoutDesc) {}
+const SDKStdLongDesc& SDKStdManualTimeoutC::Desc() noexcept { return kManualTimeoutDesc; }
 
 bool SDKStdManualTimeoutC::Offered() const {
   return (F().m_SourceFlags & 0x1000u) && (F().m_SourceFlags & 0x10000u);
@@ -262,22 +262,22 @@ int32_t SDKStdManualTimeoutC::GetDisabledValue() const { return Offered() ? F().
 
 // ---- Feeding ----
 
-SDKStdNopageTimeoutC::SDKStdNopageTimeoutC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kNopageTimeoutDesc) {}
+const SDKStdLongDesc& SDKStdNopageTimeoutC::Desc() noexcept { return kNopageTimeoutDesc; }
 
-SDKStdScanAheadC::SDKStdScanAheadC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanAheadDesc) {}
+const SDKStdLongDesc& SDKStdScanAheadC::Desc() noexcept { return kScanAheadDesc; }
 
 void SDKStdScanAheadC::SetLong(int32_t i, int32_t value) {
   SDKStdLongC::SetLong(i, value);
   if (value == 0) Driver().SetScanStop();
 }
 
-SDKStdScanAheadMaxPagesC::SDKStdScanAheadMaxPagesC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanAheadMaxPagesDesc) {}
+const SDKStdLongDesc& SDKStdScanAheadMaxPagesC::Desc() noexcept { return kScanAheadMaxPagesDesc; }
 
 SDKChoicePtrC SDKStdScanAheadMaxPagesC::GetChoices() const {
   return SDKStdRange(0, F().m_MaxPages, 1, 0, GetChoiceManager());
 }
 
-SDKStdScanAheadPagesC::SDKStdScanAheadPagesC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanAheadPagesDesc) {}
+const SDKStdLongDesc& SDKStdScanAheadPagesC::Desc() noexcept { return kScanAheadPagesDesc; }
 
 // The framework keeps no pages of its own ahead: its scan queue is empty until the engine runs.
 int32_t SDKStdScanAheadPagesC::GetLong(int32_t) const { return 0; }
@@ -291,18 +291,18 @@ void SDKStdDialogOfferC::InitValues() {
 
 SDKChoicePtrC SDKStdDialogOfferC::GetChoices() const { return SDKChoicePtrC::Make<SDKChoiceOneLongC>(m_Offered); }
 
-SDKStdMoreSettingsC::SDKStdMoreSettingsC(SDKDriverBaseC* driver) : SDKStdDialogOfferC(driver, kMoreSettingsDesc) {}
+const SDKStdLongDesc& SDKStdMoreSettingsC::Desc() noexcept { return kMoreSettingsDesc; }
 
 bool SDKStdMoreSettingsC::HasDialog() { return !Driver().GetDialogName(1).empty(); }
 
-SDKStdExtendedDialogC::SDKStdExtendedDialogC(SDKDriverBaseC* driver) : SDKStdDialogOfferC(driver, kExtendedDialogDesc) {}
+const SDKStdLongDesc& SDKStdExtendedDialogC::Desc() noexcept { return kExtendedDialogDesc; }
 
 // The driver module carries no dialog resources of its own.
 bool SDKStdExtendedDialogC::HasDialog() { return false; }
 
 // ---- YieldProc ----
 
-SDKStdYieldProcC::SDKStdYieldProcC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kYieldProcDesc) {}
+const SDKStdLongDesc& SDKStdYieldProcC::Desc() noexcept { return kYieldProcDesc; }
 
 void SDKStdYieldProcC::SetLong(int32_t i, int32_t value) {
   SDKStdLongC::SetLong(i, value);

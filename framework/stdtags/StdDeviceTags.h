@@ -62,7 +62,12 @@ class SDKStdScannerIdC : public SDKStdC<SDKTagAsciiC> {
 
 class SDKStdRescanC : public SDKStdLongC {
  public:
-  explicit SDKStdRescanC(SDKDriverBaseC* driver);
+  explicit SDKStdRescanC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   void SetLong(int32_t i, int32_t value) override;
   bool IsAvailable() const override;
 };
@@ -83,7 +88,12 @@ class SDKStdFeatureValueC : public SDKStdLongC {
 
 class SDKStdFeederC : public SDKStdFeatureValueC {
  public:
-  explicit SDKStdFeederC(SDKDriverBaseC* driver);
+  explicit SDKStdFeederC(SDKDriverBaseC* driver) : SDKStdFeatureValueC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 
  protected:
   int32_t FeatureValue() const override { return static_cast<int32_t>(F().m_FeatureBits); }
@@ -91,7 +101,12 @@ class SDKStdFeederC : public SDKStdFeatureValueC {
 
 class SDKStdMaxPagesC : public SDKStdFeatureValueC {
  public:
-  explicit SDKStdMaxPagesC(SDKDriverBaseC* driver);
+  explicit SDKStdMaxPagesC(SDKDriverBaseC* driver) : SDKStdFeatureValueC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 
  protected:
   int32_t FeatureValue() const override { return F().m_MaxPages; }
@@ -99,19 +114,34 @@ class SDKStdMaxPagesC : public SDKStdFeatureValueC {
 
 class SDKStdScanTypeC : public SDKStdLongC {
  public:
-  explicit SDKStdScanTypeC(SDKDriverBaseC* driver);
+  explicit SDKStdScanTypeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
 };
 
 class SDKStdTwainScanModeC : public SDKStdLongC {
  public:
-  explicit SDKStdTwainScanModeC(SDKDriverBaseC* driver);
+  explicit SDKStdTwainScanModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
 };
 
 class SDKStdManualTimeoutC : public SDKStdLongC {
  public:
-  explicit SDKStdManualTimeoutC(SDKDriverBaseC* driver);
+  explicit SDKStdManualTimeoutC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   uint16_t GetNumber() const override { return Offered() ? ISIS_TAG_MANUAL_TIMEOUT : 0; }
   SDKChoicePtrC GetChoices() const override;
   bool IsAvailable() const override;
@@ -123,24 +153,44 @@ class SDKStdManualTimeoutC : public SDKStdLongC {
 
 class SDKStdNopageTimeoutC : public SDKStdLongC {
  public:
-  explicit SDKStdNopageTimeoutC(SDKDriverBaseC* driver);
+  explicit SDKStdNopageTimeoutC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 };
 
 class SDKStdScanAheadC : public SDKStdLongC {
  public:
-  explicit SDKStdScanAheadC(SDKDriverBaseC* driver);
+  explicit SDKStdScanAheadC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   void SetLong(int32_t i, int32_t value) override;
 };
 
 class SDKStdScanAheadMaxPagesC : public SDKStdLongC {
  public:
-  explicit SDKStdScanAheadMaxPagesC(SDKDriverBaseC* driver);
+  explicit SDKStdScanAheadMaxPagesC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
 };
 
 class SDKStdScanAheadPagesC : public SDKStdLongC {
  public:
-  explicit SDKStdScanAheadPagesC(SDKDriverBaseC* driver);
+  explicit SDKStdScanAheadPagesC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   int32_t GetLong(int32_t i) const override;
 };
 
@@ -160,7 +210,12 @@ class SDKStdDialogOfferC : public SDKStdLongC {
 
 class SDKStdMoreSettingsC : public SDKStdDialogOfferC {
  public:
-  explicit SDKStdMoreSettingsC(SDKDriverBaseC* driver);
+  explicit SDKStdMoreSettingsC(SDKDriverBaseC* driver) : SDKStdDialogOfferC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 
  protected:
   bool HasDialog() override;
@@ -168,7 +223,12 @@ class SDKStdMoreSettingsC : public SDKStdDialogOfferC {
 
 class SDKStdExtendedDialogC : public SDKStdDialogOfferC {
  public:
-  explicit SDKStdExtendedDialogC(SDKDriverBaseC* driver);
+  explicit SDKStdExtendedDialogC(SDKDriverBaseC* driver) : SDKStdDialogOfferC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 
  protected:
   bool HasDialog() override;
@@ -177,7 +237,12 @@ class SDKStdExtendedDialogC : public SDKStdDialogOfferC {
 // The application's yield value is kept, never called: a number is no callback.
 class SDKStdYieldProcC : public SDKStdLongC {
  public:
-  explicit SDKStdYieldProcC(SDKDriverBaseC* driver);
+  explicit SDKStdYieldProcC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   void SetLong(int32_t i, int32_t value) override;
 };
 

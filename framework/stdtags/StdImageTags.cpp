@@ -82,7 +82,7 @@ bool SDKStdHasModifications(const SDKTagBaseC* tag) {
 
 // ---- Mode ----
 
-SDKStdModeC::SDKStdModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kModeDesc) {}
+const SDKStdLongDesc& SDKStdModeC::Desc() noexcept { return kModeDesc; }
 
 int32_t SDKStdModeC::GetLong(int32_t i) const {
   int32_t mode = (LongOf(kSamplesPerPixel, 1, i) << 8) | LongOf(kBitsPerSample, 1, i);
@@ -235,7 +235,7 @@ bool SDKStdModeC::ResetAllToDefault() {
 
 // ---- SamplesPerPixel, BitsPerSample, PhotoMetric, ScanBitsPerPixel ----
 
-SDKStdSamplesPerPixelC::SDKStdSamplesPerPixelC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kSamplesDesc) {}
+const SDKStdLongDesc& SDKStdSamplesPerPixelC::Desc() noexcept { return kSamplesDesc; }
 
 SDKChoicePtrC SDKStdSamplesPerPixelC::GetChoices() const {
   SDKDriverBaseC& driver = Driver();
@@ -257,7 +257,7 @@ int32_t SDKStdSamplesPerPixelC::GetScanLong(int32_t i) {
   return samples;
 }
 
-SDKStdBitsPerSampleC::SDKStdBitsPerSampleC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kBitsDesc) {}
+const SDKStdLongDesc& SDKStdBitsPerSampleC::Desc() noexcept { return kBitsDesc; }
 
 SDKChoicePtrC SDKStdBitsPerSampleC::GetChoices() const {
   SDKDriverBaseC& driver = Driver();
@@ -300,7 +300,7 @@ int32_t SDKStdBitsPerSampleC::GetScanLong(int32_t i) {
   return r;
 }
 
-SDKStdPhotoMetricC::SDKStdPhotoMetricC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kPhotoMetricDesc) {}
+const SDKStdLongDesc& SDKStdPhotoMetricC::Desc() noexcept { return kPhotoMetricDesc; }
 
 SDKChoicePtrC SDKStdPhotoMetricC::GetChoices() const {
   SDKDriverBaseC& driver = Driver();
@@ -343,7 +343,7 @@ int32_t SDKStdPhotoMetricC::GetScanLong(int32_t i) {
   return f.m_ScanPhotometric[t];
 }
 
-SDKStdScanBitsPerPixelC::SDKStdScanBitsPerPixelC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanBitsDesc) {}
+const SDKStdLongDesc& SDKStdScanBitsPerPixelC::Desc() noexcept { return kScanBitsDesc; }
 
 SDKChoicePtrC SDKStdScanBitsPerPixelC::GetChoices() const {
   const int32_t samples = LongOf(kSamplesPerPixel, 1);
@@ -361,11 +361,11 @@ SDKChoicePtrC SDKStdScanBitsPerPixelC::GetChoices() const {
   return One(bits * samples);
 }
 
-SDKStdModeLimitC::SDKStdModeLimitC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kModeLimitDesc) {}
+const SDKStdLongDesc& SDKStdModeLimitC::Desc() noexcept { return kModeLimitDesc; }
 
 // ---- Compression ----
 
-SDKStdCompressionC::SDKStdCompressionC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kCompressionDesc) {}
+const SDKStdLongDesc& SDKStdCompressionC::Desc() noexcept { return kCompressionDesc; }
 
 SDKChoicePtrC SDKStdCompressionC::GetChoices() const {
   static constexpr SDKStdTagId kProcessing[] = {kImageProcessingSwitch, kPatchcodeEnabled, kBarcodeEnabled};
@@ -413,7 +413,7 @@ int32_t SDKStdCompressionC::GetScanLong(int32_t i) {
   return GetValidLong(i, true);
 }
 
-SDKStdGroup3OptionsC::SDKStdGroup3OptionsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kGroup3OptionsDesc) {}
+const SDKStdLongDesc& SDKStdGroup3OptionsC::Desc() noexcept { return kGroup3OptionsDesc; }
 
 uint16_t SDKStdGroup3OptionsC::GetNumber() const {
   return F().m_G3OneDimensional || F().m_G3TwoDimensional ? ISIS_TAG_GROUP3_OPTIONS : 0;
@@ -425,11 +425,11 @@ SDKChoicePtrC SDKStdGroup3OptionsC::GetChoices() const {
   return One(F().m_G3TwoDimensional ? 1 : 0);
 }
 
-SDKStdKFactorC::SDKStdKFactorC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kKFactorDesc) {}
+const SDKStdLongDesc& SDKStdKFactorC::Desc() noexcept { return kKFactorDesc; }
 
 bool SDKStdKFactorC::IsAvailable() const { return LongOf(kCompression, 1) == 3; }
 
-SDKStdPlanarConfigurationC::SDKStdPlanarConfigurationC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kPlanarDesc) {}
+const SDKStdLongDesc& SDKStdPlanarConfigurationC::Desc() noexcept { return kPlanarDesc; }
 
 SDKChoicePtrC SDKStdPlanarConfigurationC::GetChoices() const {
   const auto& list = F().m_PlanarList;
@@ -444,7 +444,7 @@ int32_t SDKStdPlanarConfigurationC::GetScanLong(int32_t i) {
   return value == 1 && !F().m_ChunkyAsIs ? 5000 : value;
 }
 
-SDKStdFillOrderC::SDKStdFillOrderC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kFillOrderDesc) {}
+const SDKStdLongDesc& SDKStdFillOrderC::Desc() noexcept { return kFillOrderDesc; }
 
 // ---- Dither ----
 
@@ -461,7 +461,7 @@ const char* SDKStdDitherC::GetDisabledValue() const { return Translate("None"); 
 
 // ---- Palettes ----
 
-SDKStdColorReductMethodC::SDKStdColorReductMethodC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kColorReductDesc) {}
+const SDKStdLongDesc& SDKStdColorReductMethodC::Desc() noexcept { return kColorReductDesc; }
 
 SDKChoicePtrC SDKStdColorReductMethodC::GetChoices() const {
   if (F().m_PaletteOptions & 2u) return SDKStdRange(2, 3, 1, 3, GetChoiceManager());
@@ -472,7 +472,7 @@ bool SDKStdColorReductMethodC::IsAvailable() const {
   return (F().m_PaletteOptions & 1u) && LongOf(kPhotoMetric, 0) == 3;
 }
 
-SDKStdColorMapC::SDKStdColorMapC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kColorMapDesc) {}
+const SDKStdLongDesc& SDKStdColorMapC::Desc() noexcept { return kColorMapDesc; }
 
 SDKChoicePtrC SDKStdColorMapC::GetChoices() const {
   const int32_t count = LongOf(kBitsPerSample, 1) == 4 ? 48 : 768;

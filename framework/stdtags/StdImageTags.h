@@ -14,7 +14,12 @@ bool SDKStdHasModifications(const SDKTagBaseC* tag);
 // ColorReductMethod.
 class SDKStdModeC : public SDKStdLongC {
  public:
-  explicit SDKStdModeC(SDKDriverBaseC* driver);
+  explicit SDKStdModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetLong(int32_t i) const override;
   void SetLong(int32_t i, int32_t mode) override;
@@ -35,59 +40,104 @@ class SDKStdModeC : public SDKStdLongC {
 
 class SDKStdSamplesPerPixelC : public SDKStdLongC {
  public:
-  explicit SDKStdSamplesPerPixelC(SDKDriverBaseC* driver);
+  explicit SDKStdSamplesPerPixelC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetScanLong(int32_t i) override;
 };
 
 class SDKStdBitsPerSampleC : public SDKStdLongC {
  public:
-  explicit SDKStdBitsPerSampleC(SDKDriverBaseC* driver);
+  explicit SDKStdBitsPerSampleC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetScanLong(int32_t i) override;
 };
 
 class SDKStdPhotoMetricC : public SDKStdLongC {
  public:
-  explicit SDKStdPhotoMetricC(SDKDriverBaseC* driver);
+  explicit SDKStdPhotoMetricC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetScanLong(int32_t i) override;
 };
 
 class SDKStdScanBitsPerPixelC : public SDKStdLongC {
  public:
-  explicit SDKStdScanBitsPerPixelC(SDKDriverBaseC* driver);
+  explicit SDKStdScanBitsPerPixelC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
 };
 
 class SDKStdModeLimitC : public SDKStdLongC {
  public:
-  explicit SDKStdModeLimitC(SDKDriverBaseC* driver);
+  explicit SDKStdModeLimitC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 };
 
 class SDKStdCompressionC : public SDKStdLongC {
  public:
-  explicit SDKStdCompressionC(SDKDriverBaseC* driver);
+  explicit SDKStdCompressionC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetScanLong(int32_t i) override;
 };
 
 class SDKStdGroup3OptionsC : public SDKStdLongC {
  public:
-  explicit SDKStdGroup3OptionsC(SDKDriverBaseC* driver);
+  explicit SDKStdGroup3OptionsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   uint16_t GetNumber() const override;
   SDKChoicePtrC GetChoices() const override;
 };
 
 class SDKStdKFactorC : public SDKStdLongC {
  public:
-  explicit SDKStdKFactorC(SDKDriverBaseC* driver);
+  explicit SDKStdKFactorC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   bool IsAvailable() const override;
 };
 
 class SDKStdPlanarConfigurationC : public SDKStdLongC {
  public:
-  explicit SDKStdPlanarConfigurationC(SDKDriverBaseC* driver);
+  explicit SDKStdPlanarConfigurationC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   bool IsAvailable() const override;
   int32_t GetScanLong(int32_t i) override;
@@ -95,7 +145,12 @@ class SDKStdPlanarConfigurationC : public SDKStdLongC {
 
 class SDKStdFillOrderC : public SDKStdLongC {
  public:
-  explicit SDKStdFillOrderC(SDKDriverBaseC* driver);
+  explicit SDKStdFillOrderC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   int32_t GetScanLong(int32_t) override { return F().m_FillOrder; }
 };
 
@@ -111,7 +166,12 @@ class SDKStdDitherC : public SDKStdC<SDKTagAsciiC> {
 
 class SDKStdColorReductMethodC : public SDKStdLongC {
  public:
-  explicit SDKStdColorReductMethodC(SDKDriverBaseC* driver);
+  explicit SDKStdColorReductMethodC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   bool IsAvailable() const override;
 };
@@ -119,7 +179,12 @@ class SDKStdColorReductMethodC : public SDKStdLongC {
 // The palette of a palette image as 16-bit levels, the same map the scan sends down the pipe.
 class SDKStdColorMapC : public SDKStdLongC {
  public:
-  explicit SDKStdColorMapC(SDKDriverBaseC* driver);
+  explicit SDKStdColorMapC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetLong(int32_t i) const override;
   bool ResetAllToDefault() override { return Driver().IsTagBusy(); }

@@ -89,7 +89,7 @@ int32_t ImageType(SDKDriverBaseC& driver) { return std::clamp(driver.GetImageTyp
 
 // ---- ScanOrientation and DataOrientation ----
 
-SDKStdScanOrientationC::SDKStdScanOrientationC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanOrientationDesc) {}
+const SDKStdLongDesc& SDKStdScanOrientationC::Desc() noexcept { return kScanOrientationDesc; }
 
 SDKChoicePtrC SDKStdScanOrientationC::GetChoices() const {
   const bool fits = Driver().PageFitsRotated();
@@ -102,7 +102,7 @@ void SDKStdScanOrientationC::SetLong(int32_t i, int32_t value) {
   Driver().ResetAreaTags();
 }
 
-SDKStdDataOrientationC::SDKStdDataOrientationC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kDataOrientationDesc) {}
+const SDKStdLongDesc& SDKStdDataOrientationC::Desc() noexcept { return kDataOrientationDesc; }
 
 SDKChoicePtrC SDKStdDataOrientationC::GetChoices() const {
   if (F().m_OrientationOffered && !TwoOrThreeBits(Driver())) return SDKStdList(kOneTwo, 1, GetChoiceManager());
@@ -291,7 +291,7 @@ void SDKStdLevelC::SetTextWithAuto(int32_t i, const char* text) {
   SetTextAt(i, text, 0);
 }
 
-SDKStdBrightnessC::SDKStdBrightnessC(SDKDriverBaseC* driver) : SDKStdLevelC(driver, kBrightnessDesc, true) {}
+const SDKStdLongDesc& SDKStdBrightnessC::Desc() noexcept { return kBrightnessDesc; }
 
 const char* SDKStdBrightnessC::GetChoiceText(int32_t k, int32_t mask) const {
   if (mask == 0) {
@@ -301,7 +301,7 @@ const char* SDKStdBrightnessC::GetChoiceText(int32_t k, int32_t mask) const {
   return SDKStdLevelC::GetChoiceText(k, mask);
 }
 
-SDKStdContrastC::SDKStdContrastC(SDKDriverBaseC* driver) : SDKStdLevelC(driver, kContrastDesc, false) {}
+const SDKStdLongDesc& SDKStdContrastC::Desc() noexcept { return kContrastDesc; }
 
 SDKStdLevelAutoC::SDKStdLevelAutoC(SDKDriverBaseC* driver, const SDKStdLongDesc& desc, bool brightness)
     : SDKStdLongC(driver, desc), m_Brightness(brightness) {}
@@ -349,8 +349,8 @@ int32_t SDKStdLevelAutoC::GetDisabledValue() const {
   return 1;
 }
 
-SDKStdBrightnessAutoC::SDKStdBrightnessAutoC(SDKDriverBaseC* driver) : SDKStdLevelAutoC(driver, kBrightnessAutoDesc, true) {}
-SDKStdContrastAutoC::SDKStdContrastAutoC(SDKDriverBaseC* driver) : SDKStdLevelAutoC(driver, kContrastAutoDesc, false) {}
+const SDKStdLongDesc& SDKStdBrightnessAutoC::Desc() noexcept { return kBrightnessAutoDesc; }
+const SDKStdLongDesc& SDKStdContrastAutoC::Desc() noexcept { return kContrastAutoDesc; }
 
 SDKStdLevelManualC::SDKStdLevelManualC(SDKDriverBaseC* driver, const SDKStdLongDesc& desc, bool brightness)
     : SDKStdLongC(driver, desc), m_Brightness(brightness) {}
@@ -379,7 +379,7 @@ void SDKStdBrightnessManualC::SetLong(int32_t i, int32_t value) {
   SDKStdLevelManualC::SetLong(i, value);
 }
 
-SDKStdContrastManualC::SDKStdContrastManualC(SDKDriverBaseC* driver) : SDKStdLevelManualC(driver, kContrastManualDesc, false) {}
+const SDKStdLongDesc& SDKStdContrastManualC::Desc() noexcept { return kContrastManualDesc; }
 
 // ---- Preview ----
 
@@ -389,12 +389,12 @@ SDKChoicePtrC SDKStdPreviewResolutionC::GetChoices() const {
   return SDKChoicePtrC::Make<SDKChoiceOneRatC>(r.m_Num, r.m_Den);
 }
 
-SDKStdPreviewModeC::SDKStdPreviewModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kPreviewModeDesc) {}
+const SDKStdLongDesc& SDKStdPreviewModeC::Desc() noexcept { return kPreviewModeDesc; }
 
 SDKChoicePtrC SDKStdPreviewModeC::GetChoices() const {
   if (LongOf(kPreviewSpeed, 0) == 0) return One(0);
   return One(F().m_PreviewMode[static_cast<size_t>(ImageType(Driver()))]);
 }
 
-SDKStdPreviewSpeedC::SDKStdPreviewSpeedC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kPreviewSpeedDesc) {}
-SDKStdPreviewCallbackC::SDKStdPreviewCallbackC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kPreviewCallbackDesc) {}
+const SDKStdLongDesc& SDKStdPreviewSpeedC::Desc() noexcept { return kPreviewSpeedDesc; }
+const SDKStdLongDesc& SDKStdPreviewCallbackC::Desc() noexcept { return kPreviewCallbackDesc; }

@@ -6,14 +6,24 @@
 
 class SDKStdScanOrientationC : public SDKStdLongC {
  public:
-  explicit SDKStdScanOrientationC(SDKDriverBaseC* driver);
+  explicit SDKStdScanOrientationC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   void SetLong(int32_t i, int32_t value) override;
 };
 
 class SDKStdDataOrientationC : public SDKStdLongC {
  public:
-  explicit SDKStdDataOrientationC(SDKDriverBaseC* driver);
+  explicit SDKStdDataOrientationC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
   int32_t GetLong(int32_t i) const override;
   void SetLong(int32_t i, int32_t value) override;
@@ -91,13 +101,23 @@ class SDKStdLevelC : public SDKStdLongC {
 
 class SDKStdBrightnessC : public SDKStdLevelC {
  public:
-  explicit SDKStdBrightnessC(SDKDriverBaseC* driver);
+  explicit SDKStdBrightnessC(SDKDriverBaseC* driver) : SDKStdLevelC(driver, Desc(), true) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   const char* GetChoiceText(int32_t k, int32_t mask) const override;
 };
 
 class SDKStdContrastC : public SDKStdLevelC {
  public:
-  explicit SDKStdContrastC(SDKDriverBaseC* driver);
+  explicit SDKStdContrastC(SDKDriverBaseC* driver) : SDKStdLevelC(driver, Desc(), false) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 };
 
 // BrightnessAuto and ContrastAuto.
@@ -118,12 +138,22 @@ class SDKStdLevelAutoC : public SDKStdLongC {
 
 class SDKStdBrightnessAutoC : public SDKStdLevelAutoC {
  public:
-  explicit SDKStdBrightnessAutoC(SDKDriverBaseC* driver);
+  explicit SDKStdBrightnessAutoC(SDKDriverBaseC* driver) : SDKStdLevelAutoC(driver, Desc(), true) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 };
 
 class SDKStdContrastAutoC : public SDKStdLevelAutoC {
  public:
-  explicit SDKStdContrastAutoC(SDKDriverBaseC* driver);
+  explicit SDKStdContrastAutoC(SDKDriverBaseC* driver) : SDKStdLevelAutoC(driver, Desc(), false) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 };
 
 // BrightnessManual and ContrastManual.
@@ -149,7 +179,12 @@ class SDKStdBrightnessManualC : public SDKStdLevelManualC {
 
 class SDKStdContrastManualC : public SDKStdLevelManualC {
  public:
-  explicit SDKStdContrastManualC(SDKDriverBaseC* driver);
+  explicit SDKStdContrastManualC(SDKDriverBaseC* driver) : SDKStdLevelManualC(driver, Desc(), false) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
 };
 
 class SDKStdPreviewResolutionC : public SDKStdC<SDKTagRatC> {
@@ -163,18 +198,33 @@ class SDKStdPreviewResolutionC : public SDKStdC<SDKTagRatC> {
 
 class SDKStdPreviewModeC : public SDKStdLongC {
  public:
-  explicit SDKStdPreviewModeC(SDKDriverBaseC* driver);
+  explicit SDKStdPreviewModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   SDKChoicePtrC GetChoices() const override;
 };
 
 class SDKStdPreviewSpeedC : public SDKStdLongC {
  public:
-  explicit SDKStdPreviewSpeedC(SDKDriverBaseC* driver);
+  explicit SDKStdPreviewSpeedC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   bool IsSaved() const override { return true; }
 };
 
 class SDKStdPreviewCallbackC : public SDKStdLongC {
  public:
-  explicit SDKStdPreviewCallbackC(SDKDriverBaseC* driver);
+  explicit SDKStdPreviewCallbackC(SDKDriverBaseC* driver) : SDKStdLongC(driver, Desc()) {}
+
+ private:
+  static const SDKStdLongDesc& Desc() noexcept;
+
+ public:
   bool ResetAllToDefault() override { return Driver().IsTagBusy(); }
 };

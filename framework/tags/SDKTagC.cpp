@@ -23,22 +23,47 @@ template <class T>
 SDKTagC<T>::~SDKTagC() = default;
 
 template <class T>
-std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::NewTable(int32_t count) {
+SDKTagC<T>::Table::~Table() {
+  for (int32_t i = 0; i < m_Count; ++i) m_Lists[i].~ValueList();
+}
+
+template <class T>
+void SDKTagC<T>::Table::operator delete(void* block) noexcept {
+  ::operator delete(block);
+}
+
+template <class T>
+std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::MakeTable(int32_t count, const Table* from) {
+  static_assert(sizeof(Table) % alignof(ValueList) == 0);
+  if (count < 0) IsisThrow(ZIZ_ERR_NOMEM);
+  void* const block = ::operator new(sizeof(Table) + sizeof(ValueList) * static_cast<size_t>(count), std::nothrow);
+  if (!block) IsisThrow(ZIZ_ERR_NOMEM);
+  // Owned from here on: the table destroys the lists made so far if a later one fails.
+  std::unique_ptr<Table> table(new (block) Table);
+  table->m_Lists = reinterpret_cast<ValueList*>(static_cast<char*>(block) + sizeof(Table));
   try {
-    auto table = std::make_unique<Table>();
-    table->m_Lists.reset(new ValueList[count]);
-    table->m_Count = count;
-    return table;
+    for (int32_t i = 0; i < count; ++i) {
+      if (from) {
+        new (table->m_Lists + i) ValueList(from->m_Lists[i]);
+      } else {
+        new (table->m_Lists + i) ValueList();
+      }
+      table->m_Count = i + 1;
+    }
   } catch (const std::bad_alloc&) {
     IsisThrow(ZIZ_ERR_NOMEM);
   }
+  return table;
+}
+
+template <class T>
+std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::NewTable(int32_t count) {
+  return MakeTable(count, nullptr);
 }
 
 template <class T>
 std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::CopyTable(const Table& table) {
-  auto copy = NewTable(table.m_Count);
-  for (int32_t i = 0; i < table.m_Count; ++i) copy->m_Lists[i] = table.m_Lists[i];
-  return copy;
+  return MakeTable(table.m_Count, &table);
 }
 
 template <class T>

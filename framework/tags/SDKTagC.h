@@ -55,14 +55,23 @@ class SDKTagC : public SDKTagBaseC {
   const ValueList& CurrentElement() const;
 
  private:
-  // A value table: one list per element.
+  // A value table: one list per element, the lists in the table's own block (a driver makes
+  // hundreds of tables as it starts and again for every scan).
   struct Table {
     int32_t m_Count = 0;
-    std::unique_ptr<ValueList[]> m_Lists;
+    ValueList* m_Lists = nullptr;
+
+    Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    ~Table();
+    static void operator delete(void* block) noexcept;
   };
 
   static std::unique_ptr<Table> NewTable(int32_t count);
   static std::unique_ptr<Table> CopyTable(const Table& table);
+  // `count` lists, copies of `from`'s when given, else new ones.
+  static std::unique_ptr<Table> MakeTable(int32_t count, const Table* from);
   bool UsesScanCopy() const noexcept;
   std::unique_ptr<Table>& CurrentSet() noexcept;
   const Table* CurrentSet() const noexcept;

@@ -1,6 +1,8 @@
 // The tag array of a driver, its lookups and walks, its scan-time state and the tags' scan
 // copies and caches.
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <strings.h>
 
 #include "framework/SDKErrors.h"
@@ -19,11 +21,17 @@ struct NameLookup {
   SDKTagBaseC* tag = nullptr;
 };
 constexpr size_t kNameLookups = 64;
-thread_local NameLookup t_NameLookups[kNameLookups];
+// Made at the thread's first lookup, not in the thread-local block every thread clears at its
+// start. A thread that cannot have it looks every name up.
+thread_local std::unique_ptr<NameLookup[]> t_NameLookups;
 
-NameLookup& LookupSlot(const SDKTagRegistryC* registry, const char* name) noexcept {
+NameLookup* LookupSlot(const SDKTagRegistryC* registry, const char* name) noexcept {
+  if (!t_NameLookups) {
+    t_NameLookups.reset(new (std::nothrow) NameLookup[kNameLookups]);
+    if (!t_NameLookups) return nullptr;
+  }
   const auto key = reinterpret_cast<uintptr_t>(name) ^ (reinterpret_cast<uintptr_t>(registry) >> 4);
-  return t_NameLookups[(key ^ (key >> 7)) % kNameLookups];
+  return &t_NameLookups[(key ^ (key >> 7)) % kNameLookups];
 }
 
 // A registry's address may come back for the next one; its number does not.
@@ -91,16 +99,16 @@ SDKTagBaseC* SDKTagRegistryC::GetTag(uint32_t number) {
 
 SDKTagBaseC* SDKTagRegistryC::FindTagByName(const char* name) const {
   if (!name) return nullptr;
-  NameLookup& slot = LookupSlot(this, name);
+  NameLookup* const slot = LookupSlot(this, name);
   const uint64_t changes = g_TagSetChanges.load();
-  if (slot.registry == this && slot.name == name && slot.changes == changes) {
-    const char* const tagName = slot.tag->GetName();
-    if (tagName && strcasecmp(tagName, name) == 0) return slot.tag;
+  if (slot && slot->registry == this && slot->name == name && slot->changes == changes) {
+    const char* const tagName = slot->tag->GetName();
+    if (tagName && strcasecmp(tagName, name) == 0) return slot->tag;
   }
   for (const TagEntry& entry : m_Tags) {
     const char* const tagName = entry.m_Tag->GetName();
     if (tagName && strcasecmp(tagName, name) == 0) {
-      slot = {.registry = this, .name = name, .changes = changes, .tag = entry.m_Tag};
+      if (slot) *slot = {.registry = this, .name = name, .changes = changes, .tag = entry.m_Tag};
       return entry.m_Tag;
     }
   }

@@ -1,6 +1,9 @@
 // The calling thread's window cursors.
 #include "framework/tags/SDKWindowCursorC.h"
 
+#include <memory>
+#include <new>
+
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTagRegistryC.h"
@@ -12,9 +15,10 @@ struct CursorEntry {
   SDKLongC m_Value;
 };
 
-// Two entries per open cursor; nesting deeper than this is a runaway recursion.
+// Two entries per open cursor; nesting deeper than this is a runaway recursion. Made at the
+// thread's first cursor, not in the thread-local block every thread clears at its start.
 constexpr int kMaxEntries = 64;
-thread_local CursorEntry t_Entries[kMaxEntries];
+thread_local std::unique_ptr<CursorEntry[]> t_Entries;
 thread_local int t_Count = 0;
 
 }  // namespace
@@ -49,6 +53,10 @@ void SDKWindowCursorC::Open(SDKTagBaseC* tag) {
     return;
   }
   if (t_Count >= kMaxEntries) IsisThrow(ERR_BAD_ARGUMENT);
+  if (!t_Entries) {
+    t_Entries.reset(new (std::nothrow) CursorEntry[kMaxEntries]);
+    if (!t_Entries) IsisThrow(ZIZ_ERR_NOMEM);
+  }
   t_Entries[t_Count++] = CursorEntry{tag, SDKLongC(value)};
   ++m_Opened;
 }

@@ -820,6 +820,20 @@ TEST_F(ScanOverSocket, TheCodeOfABatchsStartLiesAtTheFrontOfTheDriverAndThePlatf
   }
 }
 
+// The loader relocates every page of the driver's vtables at every start. A kit tag class the
+// catalogue builds a leaf over has no object of its own: the driver leaves its vtable out.
+TEST(DriverLayout, TheDriverHasNoVtableOfTheKitTagClassesItsCatalogueBuildsOn) {
+  const fs::path driver =
+      fs::path(m470test::FixturePath("M470_STAGE_DIR")) / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so";
+  const std::set<std::string> symbols = m470test::SymbolNames(driver);
+  // The driver's own vtable says the symbol table was read.
+  ASSERT_TRUE(symbols.contains("_ZTV10OxaDriverC")) << driver;
+  for (const char* kit : {"_ZTV11SDKStdModeC", "_ZTV13SDKStdWindowC", "_ZTV13SDKStdFeederC", "_ZTV17SDKStdBrightnessC",
+                          "_ZTV18SDKStdCompressionC", "_ZTV22SDKStdScanOrientationC"}) {
+    EXPECT_FALSE(symbols.contains(kit)) << kit;
+  }
+}
+
 TEST_F(ScanOverSocket, BadOutputNamesAreRefusedBeforeAnySheetMoves) {
   ASSERT_TRUE(m_Simulator.Start({"--load-samples"}));
   const fs::path precious = m_Root.Root() / "precious";

@@ -1,5 +1,5 @@
-// Copies of shared libraries that need a library no machine has; a library's dynamic entries and
-// sections.
+// Copies of shared libraries that need a library no machine has; a library's dynamic entries,
+// sections and symbols.
 
 #include "tests/support/ElfNeeds.h"
 
@@ -115,6 +115,23 @@ std::vector<ElfSection> Sections(const fs::path& file) {
     sections.push_back({elf.Text(elf.header.e_shstrndx, section.sh_name), section.sh_addr, section.sh_size});
   }
   return sections;
+}
+
+std::set<std::string> SymbolNames(const fs::path& file) {
+  const ElfFile elf(file);
+  std::set<std::string> names;
+  for (size_t i = 0; i < elf.header.e_shnum; ++i) {
+    Elf64_Shdr table{};
+    if (!elf.Section(i, &table)) return {};
+    if (table.sh_type != SHT_SYMTAB || table.sh_entsize != sizeof(Elf64_Sym)) continue;
+    for (uint64_t at = table.sh_offset; at + sizeof(Elf64_Sym) <= table.sh_offset + table.sh_size; at += sizeof(Elf64_Sym)) {
+      if (at + sizeof(Elf64_Sym) > elf.bytes.size()) return {};
+      Elf64_Sym symbol{};
+      std::memcpy(&symbol, elf.bytes.data() + at, sizeof symbol);
+      if (symbol.st_shndx != SHN_UNDEF) names.insert(elf.Text(table.sh_link, symbol.st_name));
+    }
+  }
+  return names;
 }
 
 }  // namespace m470test

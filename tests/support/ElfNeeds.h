@@ -1,11 +1,12 @@
 #pragma once
 // Copies of shared libraries that need a library no machine has, so that the real loader fails on
 // them as on a machine without it; what a library's dynamic section asks of the loader; and the
-// sections of its layout.
+// sections and symbols of its layout.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,9 @@ struct ElfSection {
 };
 // Empty when the file is no readable ELF file.
 std::vector<ElfSection> Sections(const std::filesystem::path& file);
+
+// The names of the symbols a 64-bit ELF file defines in its full symbol table (.symtab, local ones
+// too); empty when the file has none or is no readable ELF file.
+std::set<std::string> SymbolNames(const std::filesystem::path& file);
 
 }  // namespace m470test
