@@ -77,6 +77,7 @@ void CLargeBuffer::SetBufferSize(uint32_t limit) {
 
 const void* CLargeBuffer::Write(const void* data, uint32_t n, bool rewind) {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   if (n > 0) {
     if (!data) OXA_THROW(ERR_BAD_ARGUMENT);
     const uint64_t end = uint64_t{m_dwOffset} + n;
@@ -110,6 +111,11 @@ void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t e
     std::memcpy(m_lpPointer + m_dwOffset, data, n);  // inside the caller's attached bytes
     return;
   }
+  OpenMemoryLocked(end);
+  std::memcpy(m_lpPointer + m_dwOffset, data, n);
+}
+
+void CLargeBuffer::OpenMemoryLocked(uint64_t end) {
   if (!m_Reserved) {
     RetryOnNoMemory(MemoryRetryCount(), "retry CLargeBuffer::Write\r\n", [&] {
       if (!m_Region.Reserve(m_Limit)) OXA_THROW(ZIZ_ERR_NOMEM);
@@ -137,7 +143,27 @@ void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t e
   }
   m_LargestEnd = std::max(m_LargestEnd, end);
   if (m_dwOffset > m_Total) std::memset(m_lpPointer + m_Total, 0, m_dwOffset - m_Total);
-  std::memcpy(m_lpPointer + m_dwOffset, data, n);
+}
+
+uint8_t* CLargeBuffer::Room(uint32_t n) {
+  std::lock_guard g(m_Lock);
+  m_Room = 0;
+  const uint64_t end = uint64_t{m_dwOffset} + n;
+  if (n == 0 || m_Spilled || m_dwOffset != m_Total || end > UINT32_MAX) return nullptr;
+  // Past the limit the stream goes to the file; attached bytes would move first.
+  const uint64_t limit = m_Reserved ? std::min<uint64_t>(m_Limit, m_Region.Size()) : m_Limit;
+  if ((m_Fd >= 0 && end > limit) || (!m_Reserved && m_lpPointer)) return nullptr;
+  OpenMemoryLocked(end);
+  m_Room = n;
+  return m_lpPointer + m_dwOffset;
+}
+
+void CLargeBuffer::Keep(uint32_t k) {
+  std::lock_guard g(m_Lock);
+  if (k > m_Room) OXA_THROW(ERR_BAD_ARGUMENT);
+  m_Room = 0;
+  m_dwOffset += k;
+  m_Total = m_dwOffset;
 }
 
 void CLargeBuffer::WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t) {
@@ -148,6 +174,7 @@ void CLargeBuffer::WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t) {
 
 void* CLargeBuffer::Read(void* destination, uint32_t n) {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   if (n == 0) return destination;
   if (!destination) OXA_THROW(ERR_BAD_ARGUMENT);
   if (uint64_t{m_dwOffset} + n > m_Total) OXA_THROW(ERR_READ_PAST_END);
@@ -163,6 +190,7 @@ void* CLargeBuffer::Read(void* destination, uint32_t n) {
 
 void CLargeBuffer::Clear() {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   m_dwOffset = 0;
   m_Total = 0;
   m_Spilled = false;
@@ -170,6 +198,7 @@ void CLargeBuffer::Clear() {
 
 uint32_t CLargeBuffer::SetPointer(int32_t distance, int32_t* high, platform::DWORD method) {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   const int64_t move =
       high ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) |
                                   static_cast<uint32_t>(distance))
@@ -200,6 +229,7 @@ uint32_t CLargeBuffer::GetSize() const {
 
 void CLargeBuffer::SetEnd() {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   if (m_dwOffset >= m_Total) return;
   if (m_Spilled && m_Fd >= 0 && ftruncate(m_Fd, m_dwOffset) != 0) OXA_THROW(ERR_WRITE_FAILED);
   m_Total = m_dwOffset;
@@ -207,6 +237,7 @@ void CLargeBuffer::SetEnd() {
 
 void CLargeBuffer::Truncate() {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   // The committed pages are not given to the system: faulting a page's worth in afresh costs far
   // more than writing over touched memory. A small region keeps them for the next page's data; a
   // page-sized one lends them to the process's other page buffers until the next page takes kept
@@ -223,6 +254,7 @@ void CLargeBuffer::Truncate() {
 
 void CLargeBuffer::Attach(void* memory, uint32_t size) {
   std::lock_guard g(m_Lock);
+  m_Room = 0;
   m_Region.Release();
   m_Reserved = false;
   m_lpPointer = static_cast<uint8_t*>(memory);

@@ -41,6 +41,15 @@ class CLargeBuffer {
   const void* Write(const void* data, uint32_t n, bool rewind = false);
   // Reads n bytes at the position and advances it.
   void* Read(void* destination, uint32_t n);
+  // Room for n bytes at the end of the stream, in its own memory, for a reader that fills it in
+  // place instead of writing a copy: the caller writes up to n bytes there and keeps the first k
+  // of them with Keep(k). Null, with the stream as it was, when the position is not the end or the
+  // bytes would go to the file (Write then spills as usual). The caller is the stream's only writer
+  // between the two calls.
+  uint8_t* Room(uint32_t n);
+  // Ends the stream k bytes further on, at the end of the bytes written into Room's memory, and
+  // moves the position there; k at most Room's n.
+  void Keep(uint32_t k);
   // Position and size 0, back to memory mode; the reserved region and the file stay.
   void Clear();
   // method 0 from the start, 1 from the position, 2 from the end. `high` (optional) carries the
@@ -79,6 +88,8 @@ class CLargeBuffer {
  private:
   void SpillLocked();
   void WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t end);
+  // The stream's own memory committed to `end`, the bytes of a gap before the position cleared.
+  void OpenMemoryLocked(uint64_t end);
   void WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t end);
   void CloseFile();
 
@@ -90,6 +101,7 @@ class CLargeBuffer {
   uint32_t m_Limit = kDefaultLimit;
   uint32_t m_Total = 0;
   uint64_t m_LargestEnd = 0;  // the largest end written in memory, to which the region opens at once
+  uint32_t m_Room = 0;        // the bytes Room opened at the end
   int m_Fd = -1;
   bool m_Spilled = false;
 };

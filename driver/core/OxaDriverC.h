@@ -595,7 +595,13 @@ class OxaDriverC : public OxaDriverBaseC {
   // Starts the current side's read when it has not started and reads its next portion into a new
   // message; `ended` and `error` as ReadRound gives them.
   std::unique_ptr<SDKMsgDataBaseC> ReadSidePortion(SideReadRecordC& record, bool& ended, int32_t& error);
+  // ReadSidePortion in two steps, for a reader that brings its own message of ReadMessageCapacity
+  // bytes: the side's read started, then its next portion read into `message`.
+  void StartSidePortion(SideReadRecordC& record);
+  bool ReadSidePortionInto(SideReadRecordC& record, SDKMsgDataBaseC& message, int32_t& error);
   uint32_t AdjustTransferCount(uint32_t count);
+  // The capacity of the current side's next read message.
+  uint32_t ReadMessageCapacity();
   std::unique_ptr<SDKMsgDataBaseC> AllocReadMessage(int32_t* error);
   // Separates a duplex message: the front part stays in `message`, the back part goes into the
   // back page image buffer when asked.

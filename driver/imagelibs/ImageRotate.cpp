@@ -148,7 +148,10 @@ int32_t CImageRotate::Run(std::unique_ptr<CImageInfo>& image, bool paperSize) {
   const int32_t bps = source.Bps(), spp = source.Spp();
   const int32_t width = paperSize ? block.PaperCx : source.Width();
   const int32_t height = paperSize ? block.PaperCy : source.Height();
-  const int32_t sync = static_cast<int32_t>((int64_t{width} * bps * spp + 31) / 32 * 4);
+  // A sheet cut to its size leaves the page's stages with its lines packed (FLTPacking): multi-bit
+  // lines are made packed here, so that packing does not move the whole page a line at a time.
+  const int64_t lineBits = int64_t{width} * bps * spp;
+  const int32_t sync = static_cast<int32_t>(paperSize && bps >= 8 ? lineBits / 8 : (lineBits + 31) / 32 * 4);
   std::unique_ptr<CImageInfo> destination(new (std::nothrow) CImageInfo());
   bool made = destination != nullptr;
   if (made) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "driver/OxaClassLib/CImageInfo.h"
@@ -26,6 +27,13 @@ constexpr int32_t kWholePageMode = 5;
 constexpr int32_t kCompressionNone = 0;
 constexpr int32_t kInterleaveOneSide = 4;
 constexpr int32_t kReadPageFrontOnly = 1;
+
+// A read message over the room a page buffer opened at its end (never queued nor cloned).
+class StreamRoomC final : public SDKMsgDataBaseC {
+ public:
+  StreamRoomC(uint8_t* at, uint32_t capacity) noexcept : SDKMsgDataBaseC(at, capacity, 0) {}
+  std::unique_ptr<SDKMsgC> Clone() const override { return nullptr; }
+};
 
 void Append(PageImageBufferC& buffer, const SDKMsgDataBaseC& message, int line) {
   if (message.GetSize() == 0) return;
@@ -149,24 +157,45 @@ bool OxaDriverC::ReadSheetSidesToBuffers(bool front, bool back) {
 void OxaDriverC::ReadSideToBuffer(int32_t side, PageImageBufferC& target, bool split) {
   ScanSpineC& s = pM->m_Spine;
   SideReadRecordC& record = s.m_SideRead[side];
+  CLargeBuffer& stream = target.Buffer();
   for (;;) {
     bool ended = false;
     int32_t error = 0;
-    std::unique_ptr<SDKMsgDataBaseC> message = ReadSidePortion(record, ended, error);
+    // A side kept whole is read straight into its buffer's memory where it has room for the
+    // portion: the bytes are not copied there from a message.
+    std::unique_ptr<SDKMsgDataBaseC> message;
+    std::optional<StreamRoomC> room;
+    if (split) {
+      message = ReadSidePortion(record, ended, error);
+    } else {
+      StartSidePortion(record);
+      const uint32_t capacity = ReadMessageCapacity();
+      if (uint8_t* const at = stream.Room(capacity)) {
+        room.emplace(at, capacity);
+      } else {
+        message = AllocReadMessage(nullptr);
+      }
+      ended = ReadSidePortionInto(record, room ? *room : *message, error);
+    }
+    SDKMsgDataBaseC* const read = room ? &*room : message.get();
     if (ended) {
       record.Started = false;
       if (error != kErrEndOfPage) IsisThrow(error);
       record.Reset();
       SetScanState(0, kScanStateJpegSizePatched);
       if (s.m_lCompression == kCompressionNone && s.m_LineInfo.PANLineByte > 0) {
-        message->SetSize(message->GetSize() / s.m_LineInfo.PANLineByte * s.m_LineInfo.PANLineByte);
+        read->SetSize(read->GetSize() / s.m_LineInfo.PANLineByte * s.m_LineInfo.PANLineByte);
       }
     }
     if (split) {
       // Both parts go to their buffers; what stays in the message is the front part, kept already.
       SplitDuplex(message, ended, true, true, 0);
-    } else if (message) {
-      Append(target, *message, __LINE__);
+    } else {
+      if (room) {
+        stream.Keep(room->GetSize());
+      } else {
+        Append(target, *message, __LINE__);
+      }
       s.m_Replay[side].BytesPerLine = BytesPerLine(side == 0);
     }
     if (ended) break;

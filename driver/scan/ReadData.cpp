@@ -96,11 +96,17 @@ uint32_t OxaDriverC::AdjustTransferCount(uint32_t count) {
   return r + 4;
 }
 
+uint32_t OxaDriverC::ReadMessageCapacity() {
+  const SideReadRecordC& record = pM->m_Spine.m_SideRead[pM->m_Spine.m_bFrontSide ? 0 : 1];
+  return UseLargeTransfer() && record.LargeTransfer && record.LastPieceSize > 0 ? record.LastPieceSize
+                                                                                 : kReadMessageBytes;
+}
+
 std::unique_ptr<SDKMsgDataBaseC> OxaDriverC::AllocReadMessage(int32_t* error) {
   std::unique_ptr<SDKMsgDataBaseC> message;
-  const SideReadRecordC& record = pM->m_Spine.m_SideRead[pM->m_Spine.m_bFrontSide ? 0 : 1];
-  if (UseLargeTransfer() && record.LargeTransfer && record.LastPieceSize > 0) {
-    message = SDKMsgDataVarC::Create(record.LastPieceSize);
+  const uint32_t capacity = ReadMessageCapacity();
+  if (capacity != kReadMessageBytes) {
+    message = SDKMsgDataVarC::Create(capacity);
   } else {
     message.reset(new (std::nothrow) SDKMsgDataC<kReadMessageBytes>());
   }
@@ -180,25 +186,35 @@ void OxaDriverC::PatchJpegPageSize(SDKMsgDataBaseC& message) {
 }
 
 std::unique_ptr<SDKMsgDataBaseC> OxaDriverC::ReadSidePortion(SideReadRecordC& record, bool& ended, int32_t& error) {
+  StartSidePortion(record);
+  std::unique_ptr<SDKMsgDataBaseC> message = AllocReadMessage(nullptr);
+  if (!message) TraceAndThrow(kUnit, 286, ZIZ_ERR_NOMEM);
+  ended = ReadSidePortionInto(record, *message, error);
+  return message;
+}
+
+void OxaDriverC::StartSidePortion(SideReadRecordC& record) {
   ScanSpineC& s = pM->m_Spine;
   record.Granularity = std::max<uint32_t>(pM->m_TransferGranularity, 1);
   if (!s.m_LineInfoValid && !record.Started) {
     SetupSideRead(record);
     record.Started = true;
   }
-  std::unique_ptr<SDKMsgDataBaseC> message = AllocReadMessage(nullptr);
-  if (!message) TraceAndThrow(kUnit, 286, ZIZ_ERR_NOMEM);
+}
+
+bool OxaDriverC::ReadSidePortionInto(SideReadRecordC& record, SDKMsgDataBaseC& message, int32_t& error) {
+  ScanSpineC& s = pM->m_Spine;
   if (!s.m_LineInfoValid) {
-    s.m_LineInfo = ReadTransferByteCalc(message->GetCapacity(), 0, false, false, 0, 0);
+    s.m_LineInfo = ReadTransferByteCalc(message.GetCapacity(), 0, false, false, 0, 0);
     s.m_LineInfoValid = true;
   }
   uint32_t byteCount = s.m_LineInfo.Bytes;
   if (record.LargeTransfer && UseLargeTransfer()) byteCount = record.LastPieceSize;
   byteCount = AdjustTransferCount(byteCount);
   error = 0;
-  ended = ReadRound(*message, byteCount, error, s.m_LineInfo.PANLineByte);
-  record.BytesRead += message->GetSize();
-  return message;
+  const bool ended = ReadRound(message, byteCount, error, s.m_LineInfo.PANLineByte);
+  record.BytesRead += message.GetSize();
+  return ended;
 }
 
 void OxaDriverC::ScanReadDataBody(int32_t argument) {

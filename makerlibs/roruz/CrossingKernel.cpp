@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -83,6 +84,21 @@ __attribute__((target("avx2"))) uint32_t GrayLevelsAvx2(const uint8_t* gray, uin
   for (; x + 16 <= w; x += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(v));
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) uint32_t PlaneLevelsAvx2(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                                         uint16_t* out, uint32_t w) {
+  uint32_t x = 0;
+  for (; x + 32 <= w; x += 32) {
+    const __m256i red = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
+    const __m256i green = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x));
+    const __m256i blue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    const __m256i top = _mm256_max_epu8(_mm256_max_epu8(red, green), blue);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(top)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(top, 1)));
   }
   return x;
 }
@@ -201,6 +217,15 @@ void GrayLevelsPlain(const uint8_t* gray, uint16_t* out, uint32_t w) {
 void GrayLevels(const uint8_t* gray, uint16_t* out, uint32_t w) {
   const uint32_t done = kAvx2 ? GrayLevelsAvx2(gray, out, w) : 0;
   GrayLevelsPlain(gray + done, out + done, w - done);
+}
+
+void PlaneLevelsPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint16_t* out, uint32_t w) {
+  for (uint32_t x = 0; x < w; ++x) out[x] = std::max({r[x], g[x], b[x]});
+}
+
+void PlaneLevels(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint16_t* out, uint32_t w) {
+  const uint32_t done = kAvx2 ? PlaneLevelsAvx2(r, g, b, out, w) : 0;
+  PlaneLevelsPlain(r + done, g + done, b + done, out + done, w - done);
 }
 
 }  // namespace roruz

@@ -34,4 +34,8 @@ uint32_t LastPaperRun(const uint16_t* levels, uint32_t w, uint32_t threshold);
 void GrayLevelsPlain(const uint8_t* gray, uint16_t* out, uint32_t w);
 void GrayLevels(const uint8_t* gray, uint16_t* out, uint32_t w);
 
+// The levels of w 8-bit colour pixels held as three planes (a pixel's level is its brightest sample).
+void PlaneLevelsPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint16_t* out, uint32_t w);
+void PlaneLevels(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint16_t* out, uint32_t w);
+
 }  // namespace roruz

@@ -50,8 +50,7 @@ void ImageView::Levels(uint32_t y, uint16_t* out) const {
     if (m_Spp == 1) {
       GrayLevels(line, out, w);
     } else if (m_LineOrder) {
-      const uint8_t *r = line, *g = line + m_Sync, *b = line + 2 * uint64_t{m_Sync};
-      for (uint32_t x = 0; x < w; ++x) out[x] = std::max({r[x], g[x], b[x]});
+      PlaneLevels(line, line + m_Sync, line + 2 * uint64_t{m_Sync}, out, w);
     } else {
       RgbLevels(line, out, w);
     }

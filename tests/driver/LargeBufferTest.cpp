@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -354,4 +355,68 @@ TEST_F(LargeBufferTest, SizeCanBeReadWhileAnotherThreadWrites) {
   writer.join();
   EXPECT_EQ(buffer.GetSize(), 200000u);
   for (uint32_t at = 0; at < 200000; at += 1000) ASSERT_EQ(ReadAt(buffer, at, 1000), piece);
+}
+
+// A reader that fills the stream's memory in place gets the same stream as one that writes a copy,
+// and gets no room where the bytes would not stay in memory.
+TEST_F(LargeBufferTest, RoomAtTheEndKeepsWhatIsFilledInPlaceLikeAWrite) {
+  struct Case {
+    const char* name;
+    uint32_t before;  // bytes written first
+    uint32_t room;    // room asked for
+    uint32_t kept;    // of which kept
+    uint32_t limit;
+    bool attached;    // the stream is the caller's bytes
+    int32_t seek;     // position moved back from the end before the room is asked for
+    bool given;
+  };
+  const Case cases[] = {
+      {"empty stream", 0, 4096, 4096, 0x100000, false, 0, true},
+      {"after a write", 1000, 4096, 3000, 0x100000, false, 0, true},
+      {"nothing kept", 1000, 4096, 0, 0x100000, false, 0, true},
+      {"up to the limit", 0x10000 - 4096, 4096, 4096, 0x10000, false, 0, true},
+      {"past the limit", 0x10000 - 4095, 4096, 1, 0x10000, false, 0, false},
+      {"position inside", 1000, 4096, 10, 0x100000, false, -10, false},
+      {"attached bytes", 1000, 4096, 10, 0x100000, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes first = Pattern(c.before, 3), second = Pattern(c.room, 4);
+    CLargeBuffer buffer;
+    buffer.SetBufferSize(c.limit);
+    Bytes attached = first;
+    if (c.attached) {
+      buffer.Attach(attached.data(), static_cast<uint32_t>(attached.size()));
+      buffer.SetPointer(0, nullptr, 2);
+    } else {
+      buffer.Write(first.data(), c.before);
+    }
+    buffer.SetPointer(c.seek, nullptr, 2);
+    uint8_t* const at = buffer.Room(c.room);
+    EXPECT_EQ(at != nullptr, c.given);
+    if (!at) {
+      // Nothing changed: the stream is as it was written.
+      EXPECT_EQ(buffer.GetSize(), c.before);
+      EXPECT_FALSE(buffer.IsSpilled());
+      EXPECT_THROW(buffer.Keep(1), int32_t);
+      continue;
+    }
+    std::memcpy(at, second.data(), c.room);
+    buffer.Keep(c.kept);
+    EXPECT_EQ(buffer.GetSize(), c.before + c.kept);
+    EXPECT_EQ(buffer.GetOffset(), c.before + c.kept);
+    Bytes expected = first;
+    expected.insert(expected.end(), second.begin(), second.begin() + c.kept);
+    EXPECT_EQ(ReadAt(buffer, 0, c.before + c.kept), expected);
+    // A room is kept once; more than it held is refused.
+    EXPECT_THROW(buffer.Keep(1), int32_t);
+    // A room is never larger than asked for; at the limit there is none.
+    uint8_t* const again = buffer.Room(16);
+    EXPECT_EQ(again != nullptr, c.before + c.kept + 16 <= c.limit);
+    if (again) EXPECT_THROW(buffer.Keep(17), int32_t);
+    // The next write goes on behind the bytes kept.
+    buffer.SetPointer(0, nullptr, 2);
+    buffer.Write(second.data(), 5);
+    EXPECT_EQ(ReadAt(buffer, c.before + c.kept, 5), Bytes(second.begin(), second.begin() + 5));
+  }
 }

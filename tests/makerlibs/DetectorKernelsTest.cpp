@@ -1,7 +1,7 @@
 // The detectors' kernels answer as their plain forms: the colour counter's run kernel for every
 // line (widths around its vector length, runs that straddle its steps, every run length it takes,
 // one chroma for every lightness and a table by lightness), its colour marks and its judgement of
-// a line against the lines below and the counts above, its one pass over whole pages, the levels of colour and gray pixels at
+// a line against the lines below and the counts above, its one pass over whole pages, the levels of colour (side by side and in planes) and gray pixels at
 // every width, the slant detector's threshold crossings (alone and with the levels of a colour line), and the search for a piece's paper in
 // every pixel format; the slant detector's search of a profile's depths; the levels of 1-bit pixels the frame detection reads; the direction finder's
 // column profile.
@@ -86,6 +86,20 @@ TEST(LevelKernel, GrayEqualsThePlainFormAtEdgeWidths) {
     std::vector<uint16_t> plain(size_t{w} + 1, 0xBEEF), kernel(size_t{w} + 1, 0xBEEF);
     roruz::GrayLevelsPlain(line.data(), plain.data(), w);
     roruz::GrayLevels(line.data(), kernel.data(), w);
+    ASSERT_EQ(kernel, plain) << "width " << w;
+  }
+}
+
+TEST(LevelKernel, PlanesEqualThePlainFormAtEdgeWidths) {
+  std::mt19937 random(10);
+  // Each plane's sample the brightest in turn, and ties, at widths around two steps of 32 pixels.
+  for (uint32_t w = 0; w <= 100; ++w) {
+    std::vector<uint8_t> planes(3 * size_t{w});
+    for (uint8_t& s : planes) s = static_cast<uint8_t>(random() % 4 == 0 ? 200 : random());
+    const uint8_t *r = planes.data(), *g = r + w, *b = g + w;
+    std::vector<uint16_t> plain(size_t{w} + 1, 0xBEEF), kernel(size_t{w} + 1, 0xBEEF);
+    roruz::PlaneLevelsPlain(r, g, b, plain.data(), w);
+    roruz::PlaneLevels(r, g, b, kernel.data(), w);
     ASSERT_EQ(kernel, plain) << "width " << w;
   }
 }
