@@ -368,6 +368,8 @@ class OxaDriverC : public OxaDriverBaseC {
   bool HasStiThread() const { return m_StiThread != nullptr; }
   // How long a lock request waits for the STI thread's answer (60 s).
   void SetStiLockWait(int64_t milliseconds) { m_StiLockWaitMs = milliseconds; }
+  // Lock and unlock requests handed to the thread so far: each is a hop there and back.
+  uint64_t StiLockRequests() const { return m_StiLockRequests.load(std::memory_order_relaxed); }
   // The framework's device lock and unlock, through the STI thread while it runs.
   void DeviceLock() override;
   void DeviceUnlock() override;
@@ -1254,6 +1256,7 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<platform::DWORD> m_StiThreadId{0};
   std::atomic<bool> m_StiUnusable{false};
   int64_t m_StiLockWaitMs = 60000;
+  std::atomic<uint64_t> m_StiLockRequests{0};
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
   // Page filter pipeline: the stage objects per filter index.
   FilterStageCache m_FilterStages;

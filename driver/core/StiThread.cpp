@@ -124,6 +124,7 @@ void OxaDriverC::StopStiThread() {
 }
 
 int32_t OxaDriverC::RequestLockOnStiThread(int32_t operation) {
+  m_StiLockRequests.fetch_add(1, std::memory_order_relaxed);
   auto request = std::make_shared<LockRequestC>(operation);
   if (!m_StiThread || !m_StiThread->Post(OXA_WM_LOCKDEVICE, 0, request)) return ERR_DEVICE_LOCK;
   if (request->done.Wait(m_StiLockWaitMs) != platform::WAIT_OBJECT_0 && request->Abandon()) return ERR_DEVICE_LOCK;
@@ -139,6 +140,13 @@ void OxaDriverC::DeviceLock() {
     if (StiDevice().GetRefCount() == 1) pM->m_LockedThroughThread = false;
     StiDevice().PassThroughLock();
     return;
+  }
+  // Another reference of this process already holds the device (the batch's, the page's): the thread
+  // would find it locked and answer at once, so each command of a batch saves the hop there and back.
+  // The count's section, held by the caller, keeps the last reference from unlocking meanwhile.
+  if (StiDevice().GetRefCount() > 1) {
+    ScsiIoTypeSTI* const sti = StiDevice().GetSti();
+    if (sti && sti->IsLocked()) return;
   }
   const int32_t result = RequestLockOnStiThread(kLock);
   WriteTraceLogF("DoLockDeviceThrow end %d", result);

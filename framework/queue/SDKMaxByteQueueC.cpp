@@ -33,11 +33,39 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
     m_Streaming = data != nullptr;
     m_TakerPollMs = m_Streaming ? kHeldDataPollMs : platform::kInfinite;
   }
+  if (m_WakeHolds > 0 && !over) {
+    m_WakeHeld = m_WakeHeld || wake;
+    wake = false;
+  } else if (wake) {
+    m_WakeHeld = false;
+  }
   lk.unlock();
   if (wake) WakeTaker();
   if (!over) return;
   lk.lock();
   AwaitProducerTurn(lk, [this] { return AtLowWater(); });
+}
+
+void SDKMaxByteQueueC::HoldTakerWake() {
+  std::lock_guard lk(m_Lock);
+  ++m_WakeHolds;
+}
+
+void SDKMaxByteQueueC::ReleaseTakerWake() {
+  std::unique_lock lk(m_Lock);
+  if (m_WakeHolds > 0) --m_WakeHolds;
+  if (m_WakeHolds > 0 || !m_WakeHeld) return;
+  m_WakeHeld = false;
+  lk.unlock();
+  WakeTaker();
+}
+
+void SDKMaxByteQueueC::SendHeldWake(std::unique_lock<std::mutex>& lk) {
+  if (!m_WakeHeld) return;
+  m_WakeHeld = false;
+  lk.unlock();
+  WakeTaker();
+  lk.lock();
 }
 
 bool SDKMaxByteQueueC::Taken(const SDKMsgC& item) {

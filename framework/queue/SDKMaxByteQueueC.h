@@ -38,6 +38,23 @@ class SDKMaxByteQueueC : public SDKQueueC {
   void SetTakerBatch(uint32_t bytes);
   uint32_t GetTakerBatch() const;
 
+  // While a hold lasts, items put wake no taker: the hold's end wakes it once for them all. For a
+  // producer that queues a run of items with nothing to wait for between them (a page's tags), so
+  // that its taker is not woken, and on one core switched to, for each. A put that leaves its
+  // producer waiting (for the budget, or a page) wakes the taker first. Holds may nest.
+  class TakerWakeHold {
+   public:
+    explicit TakerWakeHold(SDKMaxByteQueueC& queue) : m_Queue(queue) { m_Queue.HoldTakerWake(); }
+    ~TakerWakeHold() { m_Queue.ReleaseTakerWake(); }
+    TakerWakeHold(const TakerWakeHold&) = delete;
+    TakerWakeHold& operator=(const TakerWakeHold&) = delete;
+
+   private:
+    SDKMaxByteQueueC& m_Queue;
+  };
+  void HoldTakerWake();
+  void ReleaseTakerWake();
+
   // Ends every producer wait, now and until ResumeProducers: a producer that waits or would wait
   // for the budget (or, in SDKScanQueueC, for a page) throws code after its item was queued.
   // Releases a producer whose taker is gone, for example when a scan is torn down. A code of 0
@@ -54,6 +71,10 @@ class SDKMaxByteQueueC : public SDKQueueC {
   // Every producer wait (budget, pages) parks here; notify it with NotifyAll.
   std::condition_variable m_Producers;
 
+  // With m_Lock held by lk, before a producer waits: a wake held back is sent now, since the
+  // producer waits for the taker. Leaves lk locked.
+  void SendHeldWake(std::unique_lock<std::mutex>& lk);
+
   // A data item taken gives back its bytes; the producers wake when that reaches the low water.
   bool Taken(const SDKMsgC& item) override;
   // After the unlock: a producer woken on this core would find the lock held and sleep again.
@@ -69,6 +90,8 @@ class SDKMaxByteQueueC : public SDKQueueC {
   int32_t m_AbortCode = 0;  // non-zero while producers are aborted
   uint32_t m_TakerBatch = 0;
   bool m_Streaming = false;  // the last item put was data: a sleeping taker waits bounded
+  int32_t m_WakeHolds = 0;   // holds in force
+  bool m_WakeHeld = false;   // a wake was held back since the last one sent
 };
 
 template <class Ready>

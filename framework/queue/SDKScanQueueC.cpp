@@ -8,6 +8,7 @@ void SDKScanQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   if (type != SDK_MSG_WINDOW_DONE) return;
 
   std::unique_lock lk(m_Lock);
+  if (m_PageSlots <= 0) SendHeldWake(lk);
   AwaitProducerTurn(lk, [this] { return m_PageSlots > 0; });
   --m_PageSlots;
 }

@@ -203,11 +203,17 @@ void SDKDriverBaseC::RunPageLoop(int32_t startMode, bool stopCapable, bool* page
       if (code == ZIZ_ERR_NOPAGE && *paperKnown) IsisThrow(kNoPaperRestart);
       IsisThrow(code);
     }
-    if (!skip) QueueScanItem(std::make_unique<SDKMsgWindowStartC>(1));
-    if (const int32_t code = CodeOf([&] {
-          ScanForwardTags(startMode);
-          return 0;
-        })) {
+    int32_t tagsCode = 0;
+    {
+      // The page's start and its tags reach the filter stage in one wake, not one each.
+      const SDKMaxByteQueueC::TakerWakeHold tagRun(s.qScan);
+      if (!skip) QueueScanItem(std::make_unique<SDKMsgWindowStartC>(1));
+      tagsCode = CodeOf([&] {
+        ScanForwardTags(startMode);
+        return 0;
+      });
+    }
+    if (const int32_t code = tagsCode) {
       if (code == ZIZ_ERR_NOPAGE && *paperKnown) IsisThrow(ZIZ_ERR_SOFTWARE);
       IsisThrow(code);
     }

@@ -56,6 +56,9 @@ class EntryScanSession {
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
     return SDKDriverEntry(m_Caller.instance, message, arg1, arg2, &MakeDriver);
   }
+  BrskDriverC& Driver() {
+    return *static_cast<BrskDriverC*>(static_cast<SDKInstanceBlock*>(m_Caller.instance)->driver);
+  }
   int32_t GetLong(uint16_t tag) {
     int32_t value = -1;
     return Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), Ptr(&value)) < 0 ? -1 : value;

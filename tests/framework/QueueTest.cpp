@@ -577,8 +577,9 @@ TEST(QueueWakeTest, ATakeOrAPageTakenWakesTheProducerWithTheLockReleased) {
 
 // Which puts wake a taker of the scan queue, one put at a time on one thread (a take between
 // puts as a taker that emptied the queue). Ops: S window start, t tag, d 64 KB of data, E window
-// done, X scan done, r error, T one take. Wakes, one per put: W wakes, . holds the data back, O
-// wakes because the producer must wait for the budget (aborted producers throw instead).
+// done, X scan done, r error, T one take, ( a hold of the taker's wake begins, ) it ends. Wakes,
+// one per put and per hold's end: W wakes, . holds the item back, O wakes because the producer
+// must wait for the budget (aborted producers throw instead).
 struct TakerWakeCase {
   const char* name;
   uint32_t limit;
@@ -608,6 +609,16 @@ TEST_P(TakerWakeTest, DataWakesTheTakerOnlyInBatchesEverythingElseAtOnce) {
     if (*op == 'T') {
       ASSERT_NE(queue.Get(1, nullptr, 0), nullptr);
       ++taken;
+      continue;
+    }
+    if (*op == '(') {
+      queue.HoldTakerWake();
+      continue;
+    }
+    if (*op == ')') {
+      const int before = clock.wakes;
+      queue.ReleaseTakerWake();
+      wakes += clock.wakes == before ? '.' : 'W';
       continue;
     }
     std::unique_ptr<SDKMsgC> item;
@@ -652,7 +663,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "S d T T d t d d", "WW.WW."},
         TakerWakeCase{"aFullQueueBelowTheBatchWakes", 100'000, kBatch, "S d T T d d", "WW.O"},
         TakerWakeCase{"limitZeroWakesAtEveryData", 0, kBatch, "S d T T d", "WOO"},
-        TakerWakeCase{"batchZeroWakesAtEveryPut", SDKMaxByteQueueC::kNoLimit, 0, "S d d d d E", "WWWWWW"}),
+        TakerWakeCase{"batchZeroWakesAtEveryPut", SDKMaxByteQueueC::kNoLimit, 0, "S d d d d E", "WWWWWW"},
+        TakerWakeCase{"aHeldRunWakesOnceAtItsEnd", SDKMaxByteQueueC::kNoLimit, kBatch, "(S t t t) d", "....WW"},
+        TakerWakeCase{"aHeldRunOfNothingWakesNothing", SDKMaxByteQueueC::kNoLimit, kBatch, "() S", ".W"},
+        TakerWakeCase{"nestedHoldsWakeAtTheOuterEnd", SDKMaxByteQueueC::kNoLimit, kBatch, "(S (t) t) t", "....WW"},
+        TakerWakeCase{"aHeldRunWhoseProducerMustWaitWakesFirst", 100'000, kBatch, "(S d d) t", "..O.O"},
+        TakerWakeCase{"dataInAHeldRunWaitsForTheEnd", SDKMaxByteQueueC::kNoLimit, 0, "(S d d)", "...W"}),
     [](const ::testing::TestParamInfo<TakerWakeCase>& info) { return std::string(info.param.name); });
 
 // A taker that waits for the scan queue in virtual time: it takes every item until the window done,
@@ -666,6 +682,7 @@ class BatchedTakerTest : public QueueTest {
       case SDK_MSG_WINDOW_DONE: return 'E';
       case SDK_MSG_SCAN_DONE: return 'X';
       case SDK_MSG_ERROR: return 'r';
+      case SDK_MSG_TAG_LONG: return 't';
       default: return '?';
     }
   }
@@ -677,8 +694,17 @@ class BatchedTakerTest : public QueueTest {
         case 'E': queue.Put(std::make_unique<SDKMsgWindowDoneC>()); break;
         case 'X': queue.Put(std::make_unique<SDKMsgScanDoneC>()); break;
         case 'r': queue.Put(std::make_unique<SDKMsgErrorC>(ZIZ_ERR_SOFTWARE)); break;
+        case 't': queue.Put(std::make_unique<SDKMsgTagLongC>(1, 1)); break;
+        case '(': queue.HoldTakerWake(); break;
+        case ')': queue.ReleaseTakerWake(); break;
       }
     }
+  }
+  // The items of ops, as the taker gets them.
+  static std::string Items(const char* ops) {
+    std::string items = ops;
+    std::erase_if(items, [](char op) { return op == '(' || op == ')'; });
+    return items;
   }
 };
 
@@ -702,13 +728,14 @@ TEST_P(BatchedTakerEndingTest, TheTakerGetsEveryItemInOrderWithoutTimePassing) {
   const uint64_t start = Now();
   Background producer([&] { Put(queue, c.ops); }, [&] { queue.AbortProducers(); });
   std::string got;
-  while (got.empty() || std::string("EXr").find(got.back()) == std::string::npos) {
+  while (got.size() < Items(c.ops).size()) {
     std::unique_ptr<SDKMsgC> item = queue.Get(-1, nullptr, 0);
     ASSERT_NE(item, nullptr);
     got += Op(*item);
+    if (got.back() == 'E') queue.PageTaken();
   }
   ASSERT_TRUE(producer.Finished());
-  EXPECT_EQ(got, c.ops);
+  EXPECT_EQ(got, Items(c.ops));
   EXPECT_EQ(Now(), start);
   EXPECT_TRUE(queue.IsEmpty());
 }
@@ -720,7 +747,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"error", SDKMaxByteQueueC::kNoLimit, "Sdr"},
                       EndingCase{"fullQueueBelowTheBatch", 100'000, "SddddddE"},
                       EndingCase{"limitZero", 0, "SdddE"},
-                      EndingCase{"limitOneItem", 65536, "SddddddE"}),
+                      EndingCase{"limitOneItem", 65536, "SddddddE"},
+                      EndingCase{"heldTagsThenData", SDKMaxByteQueueC::kNoLimit, "(Sttt)dddE"},
+                      EndingCase{"heldRunWhoseProducerMustWait", 100'000, "(Stddddt)ddE"},
+                      EndingCase{"heldRunAtAWindowDoneWithoutAPageSlot", SDKMaxByteQueueC::kNoLimit,
+                                 "(SdEtSdEtSdEtSdEtSdEtSdE)"}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // A producer that stops mid-page (waiting on its device) with less than a batch queued: the

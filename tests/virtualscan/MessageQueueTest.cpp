@@ -143,6 +143,53 @@ TEST(MessageQueue, EmptyQueuePopsNothing) {
   EXPECT_EQ(got, OXA_MSG_BATCH_START);
 }
 
+// A side wakes the other only when a thread of it waits: producers and consumers that keep meeting
+// a full and an empty queue on the real clock lose no message and never sleep past one they need.
+TEST(MessageQueue, ThreadsThatComeAndGoOnBothSidesMissNoWake) {
+  constexpr int kProducers = 2;
+  constexpr uint32_t kEach = 3000;
+  COxaMsgQueue queue(1);
+  std::atomic<uint64_t> sum{0};
+  std::atomic<uint32_t> taken{0};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kProducers; ++p) {
+    threads.emplace_back([&] {
+      for (uint32_t i = 1; i <= kEach; ++i) {
+        OxaMsgPtr msg = std::make_unique<COxaTagLongMsg>(OXA_SCAN_SIDE, i);
+        ASSERT_TRUE(queue.Push(msg, INFINITE));
+      }
+    });
+  }
+  for (int c = 0; c < 2; ++c) {
+    threads.emplace_back([&] {
+      OxaMsgPtr msg;
+      while (taken.fetch_add(1) < kProducers * kEach) {
+        ASSERT_TRUE(queue.Pop(msg, INFINITE));
+        sum += static_cast<COxaTagLongMsg&>(*msg).GetLong();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(sum.load(), uint64_t{kProducers} * kEach * (kEach + 1) / 2);
+  EXPECT_EQ(queue.GetCount(), 0u);
+}
+
+// A message pushed while nobody waited is there for a taker that comes later, and a place freed
+// while nobody waited is there for a later producer.
+TEST(MessageQueue, AWaiterThatComesAfterTheChangeFindsIt) {
+  VirtualClock clock;
+  ScopedClock use(clock);
+  COxaMsgQueue queue(1);
+  OxaMsgPtr msg = Msg(OXA_MSG_IMAGE);
+  ASSERT_TRUE(queue.Push(msg, 0));
+  OxaMsgPtr got;
+  ASSERT_TRUE(queue.Pop(got, INFINITE));
+  EXPECT_EQ(got->GetID(), OXA_MSG_IMAGE);
+  OxaMsgPtr next = Msg(OXA_MSG_BATCH_DONE);
+  ASSERT_TRUE(queue.Push(next, INFINITE));
+  EXPECT_EQ(queue.GetCount(), 1u);
+}
+
 TEST(MessageQueue, NullMessageIsRefused) {
   COxaMsgQueue queue(2);
   OxaMsgPtr none;

@@ -1,13 +1,15 @@
 #include "virtualscan/process/Queue.h"
 
 #include <mutex>
+#include <stdexcept>
 
+#include "platform/sync/Waitable.h"
+#include "platform/time/Clock.h"
 #include "virtualscan/process/MessageTrace.h"
 
-COxaQueue::COxaQueue(platform::LONG capacity)
-    : m_Capacity(capacity),
-      m_Items(std::make_unique<platform::Semaphore>(0, capacity)),
-      m_Free(std::make_unique<platform::Semaphore>(capacity, capacity)) {}
+COxaQueue::COxaQueue(platform::LONG capacity) : m_Capacity(capacity) {
+  if (capacity < 1) throw std::invalid_argument("COxaQueue: capacity below 1");
+}
 
 COxaQueue::~COxaQueue() = default;
 
@@ -17,14 +19,21 @@ size_t COxaQueue::GetCount() {
 }
 
 bool COxaQueue::Pop(OxaMsgPtr& msg, uint32_t timeoutMs) {
-  if (!m_Items || m_Items->Wait(timeoutMs) != platform::WAIT_OBJECT_0) return false;
-  {
-    std::lock_guard g(m_Lock);
-    msg = std::move(m_Messages.front());
-    m_Messages.pop_front();
+  if (m_Capacity < 1) return false;
+  platform::Clock& clock = platform::GetClock();
+  std::unique_lock lk(m_Lock);
+  if (m_Messages.empty()) {
+    ++m_WaitingTakers;
+    clock.WaitFor(lk, m_NotEmpty, platform::WaitLimitMs(timeoutMs), [this] { return !m_Messages.empty(); });
+    --m_WaitingTakers;
+    if (m_Messages.empty()) return false;
   }
-  // The items semaphore never counts more than the deque holds, so a place is always given back.
-  m_Free->Release(1);
+  msg = std::move(m_Messages.front());
+  m_Messages.pop_front();
+  const bool wake = m_WaitingGivers > 0;
+  lk.unlock();
+  // All of them: one that is woken may be leaving on its time-out and would pass the place by.
+  if (wake) clock.NotifyAll(m_NotFull);
   return true;
 }
 
@@ -33,16 +42,24 @@ bool COxaQueue::Push(OxaMsgPtr& msg, uint32_t timeoutMs) { return Insert(msg, ti
 bool COxaQueue::PushTop(OxaMsgPtr& msg, uint32_t timeoutMs) { return Insert(msg, timeoutMs, true); }
 
 bool COxaQueue::Insert(OxaMsgPtr& msg, uint32_t timeoutMs, bool front) {
-  if (!msg || !m_Free || m_Free->Wait(timeoutMs) != platform::WAIT_OBJECT_0) return false;
-  {
-    std::lock_guard g(m_Lock);
-    if (front) {
-      m_Messages.push_front(std::move(msg));
-    } else {
-      m_Messages.push_back(std::move(msg));
-    }
+  if (!msg || m_Capacity < 1) return false;
+  platform::Clock& clock = platform::GetClock();
+  const auto room = [this] { return m_Messages.size() < static_cast<size_t>(m_Capacity); };
+  std::unique_lock lk(m_Lock);
+  if (!room()) {
+    ++m_WaitingGivers;
+    clock.WaitFor(lk, m_NotFull, platform::WaitLimitMs(timeoutMs), room);
+    --m_WaitingGivers;
+    if (!room()) return false;
   }
-  m_Items->Release(1);
+  if (front) {
+    m_Messages.push_front(std::move(msg));
+  } else {
+    m_Messages.push_back(std::move(msg));
+  }
+  const bool wake = m_WaitingTakers > 0;
+  lk.unlock();
+  if (wake) clock.NotifyAll(m_NotEmpty);
   return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Bounded blocking queues of messages between the pipeline's threads.
 //
-// COxaQueue: a double-ended queue and two counting semaphores, one counting the messages queued and
-// one the free places (initially the capacity). A producer that finds the queue full waits in Push
-// until a consumer pops or its time-out passes; a consumer waits in Pop until a message arrives.
-// Waits run through the platform clock (INFINITE = 0xFFFFFFFF waits for ever). Semaphores are
-// waited on outside the queue's lock, the deque is touched only under it.
+// COxaQueue: a double-ended queue of at most its capacity. A producer that finds the queue full waits
+// in Push until a consumer pops or its time-out passes; a consumer waits in Pop until a message
+// arrives. Waits run through the platform clock (INFINITE = 0xFFFFFFFF waits for ever). A push or pop
+// wakes the other side only when a thread of it waits, and after letting the lock go: a thread woken
+// on the same core runs at once, and would otherwise find the lock held and sleep again.
 //
 // Ownership: a successful Push takes the message (the caller's pointer is left empty); a Push that
 // fails leaves it with the caller. A successful Pop hands the front message to the caller; a failed
@@ -17,13 +17,13 @@
 // COxaMsgQueue puts an OXA_MSG_ABORT at the front, so that it overtakes everything queued.
 // COxaMsgNullQueue is a sink: it takes and deletes every message, and never has one to give.
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "platform/WinTypes.h"
-#include "platform/sync/Semaphore.h"
-#include "virtualscan/process/CriticalSection.h"
 #include "virtualscan/process/Messages.h"
 
 using OxaMsgPtr = std::unique_ptr<COxaMsg>;
@@ -50,15 +50,18 @@ class COxaQueue {
   size_t GetCount();
 
  protected:
-  COxaQueue() = default;  // a queue with no semaphores: every wait fails
+  COxaQueue() = default;  // a queue without places: every push and pop fails at once
 
  private:
   bool Insert(OxaMsgPtr& msg, uint32_t timeoutMs, bool front);
 
   platform::LONG m_Capacity = 0;
-  std::unique_ptr<platform::Semaphore> m_Items;
-  std::unique_ptr<platform::Semaphore> m_Free;
-  COxaCriticalSection m_Lock;
+  std::mutex m_Lock;
+  std::condition_variable m_NotEmpty;
+  std::condition_variable m_NotFull;
+  // Under m_Lock: the threads waiting in Pop for a message and in Push for a place.
+  int m_WaitingTakers = 0;
+  int m_WaitingGivers = 0;
   std::deque<OxaMsgPtr> m_Messages;
 };
 
