@@ -489,9 +489,15 @@ TEST_F(CheckerWizardTest, TheSensorPageWantsEveryInputReleasedThenEachHeldLongEn
   QueueDialogScript(DialogScript()
                         .Call([&](HWND s) {
                           HWND page = Current(s);
-                          // Nothing held: phase one passes after its time.
+                          // Nothing held: phase one passes after its time, and phase two starts after
+                          // the settle time that follows the result; its status comes a line at a time.
                           released = StepUntil(
-                              [&] { return results.ValueOf("Sensor Check.Sensor Off check") == "OK"; }, 15);
+                              [&] {
+                                return results.ValueOf("Sensor Check.Sensor Off check") == "OK" &&
+                                       Text(page, Page::kStatusLine) ==
+                                           "Sensor Check II\r\nChecking keys and sensors.\r\n";
+                              },
+                              15);
                           statuses.push_back(Text(page, Page::kStatusLine));
                           // The cover opened for half the time: not seen.
                           Device().HoldInput(HeldInput::Cover, 500);
