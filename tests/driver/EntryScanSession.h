@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "driver/core/BrskDriverC.h"
 #include "framework/entry/SDKEntry.h"
@@ -63,6 +64,27 @@ class EntryScanSession {
     int32_t value = -1;
     return Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), Ptr(&value)) < 0 ? -1 : value;
   }
+  // The next page's start: false once the feeder is empty (any other failure fails the test).
+  bool StartNextPage() {
+    const int32_t started = Send(ZIZ_DRV_SPAGE);
+    if (started >= 0) return true;
+    EXPECT_EQ(IsisErrorCode(started), ZIZ_ERR_NOPAGE);
+    return false;
+  }
+  // The started page's data to its end, as an application reads it.
+  void ReadPageWhole() {
+    std::vector<uint8_t> chunk(60 * 1024);
+    int32_t n = 0;
+    while ((n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), Ptr(chunk.data()))) > 0) {
+    }
+    EXPECT_EQ(IsisErrorCode(n), ZIZ_ERR_ENDZONE);
+  }
+  bool ReadNextPage() {
+    if (!StartNextPage()) return false;
+    ReadPageWhole();
+    return true;
+  }
+
   // Sheets for the feeder, as a person describes them to the simulator; the same description
   // always gives the same pages.
   void Load(const std::string& description) {

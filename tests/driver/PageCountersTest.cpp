@@ -132,18 +132,9 @@ class PageCounters : public ::testing::TestWithParam<CounterRow>, public drivert
   // Every page until the feeder is empty, as the application reads it.
   std::vector<PageSheet> ScanBatch() {
     std::vector<PageSheet> pages;
-    std::vector<uint8_t> chunk(60 * 1024);
     for (;;) {
       ClearForwarded();
-      const int32_t started = Send(ZIZ_DRV_SPAGE);
-      if (started < 0) {
-        EXPECT_EQ(IsisErrorCode(started), ZIZ_ERR_NOPAGE);
-        break;
-      }
-      int32_t n = 0;
-      while ((n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), drivertest::Ptr(chunk.data()))) > 0) {
-      }
-      EXPECT_EQ(IsisErrorCode(n), ZIZ_ERR_ENDZONE);
+      if (!ReadNextPage()) break;
       pages.push_back({Forwarded(TAG_LAST_PAGE_SIDE), Forwarded(TAG_FEED_COUNT)});
       if (pages.size() > 20) break;
     }

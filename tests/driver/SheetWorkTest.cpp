@@ -43,19 +43,12 @@ class SheetWork : public ::testing::Test, public drivertest::EntryScanSession {
   // Every page until the feeder is empty, as the application reads it; `seen` gets every thread
   // alive at a page's start and end, in the order of the pages.
   int ScanBatch(std::vector<std::set<long>>* seen = nullptr) {
-    std::vector<uint8_t> chunk(60 * 1024);
     int pages = 0;
     for (;;) {
-      const int32_t started = Send(ZIZ_DRV_SPAGE);
+      const bool started = StartNextPage();
       if (seen) seen->push_back(Threads());
-      if (started < 0) {
-        EXPECT_EQ(IsisErrorCode(started), ZIZ_ERR_NOPAGE);
-        break;
-      }
-      int32_t n = 0;
-      while ((n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), drivertest::Ptr(chunk.data()))) > 0) {
-      }
-      EXPECT_EQ(IsisErrorCode(n), ZIZ_ERR_ENDZONE);
+      if (!started) break;
+      ReadPageWhole();
       if (seen) seen->push_back(Threads());
       if (++pages > 40) break;
     }

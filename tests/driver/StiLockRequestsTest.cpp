@@ -23,19 +23,9 @@ class StiLockRequests : public ::testing::Test, public drivertest::EntryScanSess
   // Every side until the feeder is empty, as the application reads it; the sides read.
   int ScanBatch() {
     int sides = 0;
-    std::vector<uint8_t> chunk(60 * 1024);
-    for (;;) {
-      const int32_t started = Send(ZIZ_DRV_SPAGE);
-      if (started < 0) {
-        EXPECT_EQ(IsisErrorCode(started), ZIZ_ERR_NOPAGE);
-        return sides;
-      }
-      int32_t n = 0;
-      while ((n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), drivertest::Ptr(chunk.data()))) > 0) {
-      }
-      EXPECT_EQ(IsisErrorCode(n), ZIZ_ERR_ENDZONE);
-      if (++sides > 20) return sides;
+    while (ReadNextPage() && ++sides <= 20) {
     }
+    return sides;
   }
   // The requests one batch of these sheets asks of the thread.
   uint64_t RequestsOfABatch(int sheets) {
