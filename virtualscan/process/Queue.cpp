@@ -19,7 +19,6 @@ size_t COxaQueue::GetCount() {
 }
 
 bool COxaQueue::Pop(OxaMsgPtr& msg, uint32_t timeoutMs) {
-  if (m_Capacity < 1) return false;
   platform::Clock& clock = platform::GetClock();
   std::unique_lock lk(m_Lock);
   if (m_Messages.empty()) {
@@ -42,7 +41,7 @@ bool COxaQueue::Push(OxaMsgPtr& msg, uint32_t timeoutMs) { return Insert(msg, ti
 bool COxaQueue::PushTop(OxaMsgPtr& msg, uint32_t timeoutMs) { return Insert(msg, timeoutMs, true); }
 
 bool COxaQueue::Insert(OxaMsgPtr& msg, uint32_t timeoutMs, bool front) {
-  if (!msg || m_Capacity < 1) return false;
+  if (!msg) return false;
   platform::Clock& clock = platform::GetClock();
   const auto room = [this] { return m_Messages.size() < static_cast<size_t>(m_Capacity); };
   std::unique_lock lk(m_Lock);
