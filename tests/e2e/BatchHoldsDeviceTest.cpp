@@ -28,6 +28,7 @@ constexpr int kSheets = 8;
 // Each sheet takes the device this long to feed: the tool comes in while the batch runs.
 constexpr int kFeedPaceMs = 700;
 constexpr int kExitError = 3;  // isis-scan: the driver or the device reported an error
+constexpr int kExitEmptyFeeder = 4;  // isis-scan: nothing to scan
 
 std::string PageName(int side) {
   char name[32];
@@ -106,6 +107,20 @@ TEST_F(PageByPageBatch, AFirmwareDownloadStartedMeanwhileWaitsForItsEnd) {
   const svctest::ToolRun loaded = m_Tool.Run({"-c", "firmware", file.string(), "--yes"}, "narwhals\n");
   EXPECT_TRUE(loaded.errors.starts_with(kBusy)) << loaded.errors;
   EXPECT_TRUE(loaded.exitCode == 0 || loaded.errors == std::string(kBusy) + kGaveUp) << loaded.errors;
+  ExpectEverySide();
+}
+
+TEST_F(PageByPageBatch, ASecondIsisScanWaitsForTheDeviceAndTakesNoneOfItsSheets) {
+  const fs::path second = m_Root.Root() / "second";
+  fs::create_directory(second);
+  // The second program waits for the device (its lock time-out): it comes in after the batch and
+  // finds the tray empty, or it gives up with the lock's error; it never feeds a sheet of the batch.
+  const isistest::ProgramRun other =
+      isistest::RunIsisScan({"--mode", "gray", "--output", (second / "other-%03d.png").string()});
+  const bool afterTheBatch = other.exitCode == kExitEmptyFeeder && isistest::Has(other, "the feeder is empty, nothing scanned");
+  const bool gaveUp = other.exitCode == kExitError && isistest::Has(other, "error -4630");
+  EXPECT_TRUE(afterTheBatch || gaveUp) << other.out;
+  EXPECT_TRUE(fs::is_empty(second)) << other.out;
   ExpectEverySide();
 }
 
