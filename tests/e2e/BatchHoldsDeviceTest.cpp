@@ -1,7 +1,7 @@
 // The driver's batch keeps the device from its first sheet to its end, scanned page by page too:
-// the service tool or a second isis-scan, started between two of the batch's pages against the same simulated M-470,
-// gets none of the batch's sheets, and the batch delivers every side of every sheet. A batch whose
-// scanner counted more sheets than reached it is not reported as done.
+// the service tool or a second isis-scan, started between two of the batch's pages against the
+// same simulated M-470, gets none of the batch's sheets, and the batch delivers every side of every
+// sheet. A batch whose scanner counted more sheets than reached it is not reported as done.
 
 #include <gtest/gtest.h>
 
